@@ -1,0 +1,25 @@
+/* Behaviour flags of a conversion handle, and the control requests of _icv_iconvctl. */
+#ifndef ICV_BEHAVIOR_FLAGS_H
+#define ICV_BEHAVIOR_FLAGS_H
+
+/* Bits of `behavior_flags`. Every other bit is stored but has no effect. */
+#define CVB_STR_SKIP_NUL 0x1u       /* one-shot conversion: skip NUL instead of stopping */
+#define CVB_ILLEGAL_SUBST 0x2u      /* illegal (and one-shot cut-short) -> replacement char */
+#define CVB_ILLEGAL_DROP 0x100u     /* illegal -> nothing */
+#define CVB_ILLEGAL_TO_HEX 0x200u   /* illegal -> "IL--XX" per byte */
+#define CVB_ILLEGAL_FROM_HEX 0x400u /* "IL--XX" in the input -> the byte XX */
+#define CVB_NONID_DROP 0x800u       /* non-identical -> nothing */
+#define CVB_NONID_TO_HEX 0x1000u    /* non-identical -> "NI--XX" per byte */
+#define CVB_NONID_FROM_HEX 0x2000u  /* "NI--XX" in the input -> the byte XX */
+#define CVB_TRANSLIT 0x4000u        /* non-identical -> outside transliteration */
+
+/* Requests of _icv_iconvctl; arg points to a 32-bit int. */
+#define CVCTL_GET_FLAGS 1
+#define CVCTL_GET_DROP 2
+#define CVCTL_GET_TRANSLIT 3
+#define CVCTL_SET_FLAGS 4
+#define CVCTL_SET_DROP 5
+#define CVCTL_SET_TRANSLIT 6
+#define CVCTL_GET_QUERY_WORD 7
+
+#endif
