@@ -1,6 +1,11 @@
 /*
  * The engine's internal interface, shared by its sources. Nothing here is
  * exported; the exported entry points are declared in icv/generic_iconv.h.
+ *
+ * The engine knows no encoding: it reads a source character as the source
+ * codec's inc, turns it into UCS-4 with the source codec, turns that into a
+ * list of target incs with the target codec (the "output list") and has the
+ * target codec write the list, all or nothing.
  */
 #ifndef ICV_ENGINE_INTERNAL_H
 #define ICV_ENGINE_INTERNAL_H
@@ -10,6 +15,88 @@
 
 #include "icv/generic_iconv.h"
 
+/* Set by the build: where the outside transliteration module is looked for. */
 extern "C" const char icv_translit_module_path[];
+
+/* Capacity of one pass's output list, in values. It holds the hex replacement
+ * of the largest character (6 values per byte, up to the 24 saved bytes) and
+ * the longest transliteration that is accepted. */
+#define ICV_LIST_MAX 256
+/* Capacity of the transliteration's scratch array, in values. */
+#define ICV_TRANSLIT_MAX ICV_LIST_MAX
+/* Capacity of one character's UCS-4 form, in values. */
+#define ICV_UCS4_MAX 8
+
+#define ICV_RESTORE_FLAGS (CVB_ILLEGAL_FROM_HEX | CVB_NONID_FROM_HEX)
+
+/* Reads one source character with read_char, or read_wchar on a wide source. */
+static inline int read_source_char(generic_iconv_state *st, const unsigned char *in, size_t left,
+                                   uint32_t *inc)
+{
+    const encoding_desc *src = st->from_enc;
+    return st->from_wchar ? src->read_wchar(st, in, left, inc) : src->read_char(st, in, left, inc);
+}
+
+/* --- generic_iconv.cpp: conversion of pending values and writing of lists --- */
+
+/* Converts n source incs that are known to convert into target incs; returns
+ * the number produced. */
+size_t incs_to_incs(generic_iconv_state *st, const uint32_t *src, size_t n, uint32_t *dst);
+
+/* Writes an output list value by value (target pre_convert first). Returns 1
+ * when all of it was written; 0 when a write failed, in which case the output
+ * position is back where the list began and the target post_convert ran. */
+int write_output_list(generic_iconv_state *st, const uint32_t *list, size_t n, char **outbuf,
+                      size_t *outbytesleft);
+
+/* Writes pending source characters (from restore_buf) as ordinary characters.
+ * Returns 1 when written, 0 on a failed write (E2BIG in `_errno` when no room). */
+int write_pending_chars(generic_iconv_state *st, const uint32_t *src, size_t n, char **outbuf,
+                        size_t *outbytesleft);
+
+/* --- composition.cpp --- */
+
+/* 1: buf is a whole row (its pinc stored); 0: a proper beginning of a row; -1: neither. */
+int compose_match(const uint32_t *buf, size_t buf_len, const comp_row *tab, size_t comp_len,
+                  uint32_t *inc);
+
+/* The composition step: reads one character, or a whole composition sequence,
+ * at `in`. Same results as a single read: *inc, the consumed count (0 for a
+ * character carried from an earlier call) and `_errno`. */
+int compose_read(generic_iconv_state *st, const unsigned char *in, size_t left, uint32_t *inc);
+
+/* Writes the code sequence of a pinc in expansion mode (comp_mode 1); returns
+ * 1 when written (or when nothing is to be written), 0 on a failed write. */
+int write_expanded_pinc(generic_iconv_state *st, uint32_t pinc, char **outbuf,
+                        size_t *outbytesleft);
+
+/* --- replacement.cpp: illegal and non-identical characters --- */
+
+/* Fills the list for an illegal character of `len` bytes at `in`; returns its
+ * length in values and clears `_errno`, or -1 when no flag handles it. */
+long illegal_char_list(generic_iconv_state *st, const unsigned char *in, size_t len,
+                       uint32_t *list);
+
+/* Counts a non-identical character and fills its list; returns the length. */
+size_t nonid_char_list(generic_iconv_state *st, const unsigned char *in, size_t len,
+                       const uint32_t *ucs4, size_t ucs4_len, uint32_t *list);
+
+/* --- hex_restore.cpp --- */
+
+enum restore_outcome {
+    RESTORE_WRITTEN, /* a whole sequence: its byte is written, input committed past it */
+    RESTORE_PENDING, /* input ended inside a possible sequence: committed, kept in restore_buf */
+    RESTORE_NONE,    /* no sequence: carried characters written, read on as usual */
+    RESTORE_E2BIG,   /* carried characters did not fit; they stay pending */
+};
+
+enum restore_outcome hex_restore_attempt(generic_iconv_state *st, char **inbuf,
+                                         size_t *inbytesleft, char **outbuf,
+                                         size_t *outbytesleft);
+
+/* --- end_of_input.cpp --- */
+
+/* A call without input: writes what the handle holds, then resets the codecs. */
+size_t generic_iconv_end_of_input(generic_iconv_state *st, char **outbuf, size_t *outbytesleft);
 
 #endif

@@ -7,7 +7,10 @@
 #ifndef ICV_ASSERT_H
 #define ICV_ASSERT_H
 
-#include <assert.h>
+/* The C library's assertion report (glibc declares it in <assert.h> only
+ * while NDEBUG is unset). */
+extern "C" void __assert_fail(const char *assertion, const char *file, unsigned int line,
+                              const char *function) noexcept __attribute__((__noreturn__));
 
 #define ICV_ASSERT(expr, text)                                                \
     do {                                                                      \

@@ -1,0 +1,67 @@
+/*
+ * The call without input: the caller's input has ended, or it wants the
+ * handle back in its initial state. With an output buffer, whatever the
+ * handle holds is written first (text of an unfinished hex sequence, then a
+ * letter that waited for a combining mark), each list all or nothing; then
+ * both codecs' user data go back to their initial state. Without an output
+ * buffer only the codecs are reset, and the pending characters stay.
+ */
+#include <errno.h>
+
+#include "generic_iconv/engine_internal.h"
+#include "generic_iconv/icv_assert.h"
+
+/* Writes the letter that waits in comp_buf on its own. */
+static int generic_iconv_reset(generic_iconv_state *st, char **outbuf, size_t *outbytesleft)
+{
+    ICV_ASSERT(st->from_enc != st->to_enc, "st->from_enc != st->to_enc");
+    uint32_t list[ICV_LIST_MAX];
+    size_t n = incs_to_incs(st, st->comp_buf, st->comp_buf_len, list);
+    if (!write_output_list(st, list, n, outbuf, outbytesleft) && st->_errno == E2BIG)
+        return 0;
+    st->comp_buf_len = 0;
+    return 1;
+}
+
+size_t generic_iconv_end_of_input(generic_iconv_state *st, char **outbuf, size_t *outbytesleft)
+{
+    const encoding_desc *src = st->from_enc;
+    const encoding_desc *dst = st->to_enc;
+    st->_errno = 0;
+
+    if (outbuf != NULL && *outbuf != NULL) {
+        if (src->post_convert)
+            src->post_convert(st->from_enc_udata);
+        if (st->restore_buf_len > 0) {
+            if (!write_pending_chars(st, st->restore_buf, st->restore_buf_len, outbuf,
+                                     outbytesleft) &&
+                st->_errno == E2BIG) {
+                errno = E2BIG;
+                return (size_t)-1;
+            }
+            st->restore_buf_len = 0;
+        }
+        if (st->comp_buf_len > 0 && !generic_iconv_reset(st, outbuf, outbytesleft)) {
+            errno = E2BIG;
+            return (size_t)-1;
+        }
+        if (dst->output_reset) {
+            int r = dst->output_reset(st, (unsigned char *)*outbuf, *outbytesleft);
+            if (st->_errno == E2BIG) {
+                errno = E2BIG;
+                return (size_t)-1;
+            }
+            if (r > 0) {
+                *outbuf += r;
+                *outbytesleft -= (size_t)r;
+            }
+        }
+    }
+
+    st->_errno = 0;
+    if (src->init_udata)
+        src->init_udata(&st->from_enc_udata);
+    if (dst->init_udata)
+        dst->init_udata(&st->to_enc_udata);
+    return 0;
+}

@@ -1,0 +1,311 @@
+/*
+ * The generic conversion engine: opening and closing a handle's codec state,
+ * and the conversion call with its one-character-per-pass loop.
+ *
+ * A pass reads one source character (or one composition sequence), builds its
+ * output list and writes it all or nothing; only then is the character
+ * committed (the caller's input pointer advanced). So after any failure the
+ * input pointer stands at the first character not converted, and the caller
+ * repeats the call from there.
+ */
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "generic_iconv/engine_internal.h"
+#include "generic_iconv/icv_assert.h"
+
+extern "C" ICV_EXPORT int _generic_iconv_open(generic_iconv_state *st)
+{
+    ICV_ASSERT(st != NULL && st->from_enc_udata == NULL && st->to_enc_udata == NULL,
+               "st != NULL && st->from_enc_udata == NULL && st->to_enc_udata == NULL");
+    ICV_ASSERT(!st->from_wchar || !st->to_wchar, "!st->from_wchar || !st->to_wchar");
+    ICV_ASSERT(st->from_wchar ? (NULL != st->from_enc->read_wchar) : 1,
+               "st->from_wchar? (NULL != st->from_enc->read_wchar): 1");
+    ICV_ASSERT(st->to_wchar ? (NULL != st->to_enc->output_wchar) : 1,
+               "st->to_wchar? (NULL != st->to_enc->output_wchar): 1");
+
+    int ok = 1;
+    if (st->from_enc->init_udata)
+        ok = st->from_enc->init_udata(&st->from_enc_udata) > 0;
+    if (ok && st->to_enc->init_udata)
+        ok = st->to_enc->init_udata(&st->to_enc_udata) > 0;
+
+    // The transliteration module is optional: without it CVB_TRANSLIT does nothing.
+    st->translit_handle = dlopen(icv_translit_module_path, RTLD_LAZY);
+    if (st->translit_handle)
+        st->translit_func = (icv_translit_fn)dlsym(st->translit_handle, "transliterate");
+    return ok;
+}
+
+extern "C" ICV_EXPORT void _generic_iconv_close(generic_iconv_state *st)
+{
+    if (st->from_enc_udata) {
+        free(st->from_enc_udata);
+        st->from_enc_udata = NULL;
+    }
+    if (st->to_enc_udata) {
+        free(st->to_enc_udata);
+        st->to_enc_udata = NULL;
+    }
+    if (st->translit_handle)
+        dlclose(st->translit_handle);
+}
+
+size_t incs_to_incs(generic_iconv_state *st, const uint32_t *src, size_t n, uint32_t *dst)
+{
+    size_t out = 0;
+    for (size_t i = 0; i < n; i++) {
+        if (st->direct_inc_conv) {
+            int ret_len = st->direct_inc_conv(&dst[out], src[i]);
+            ICV_ASSERT(ret_len > 0, "ret_len > 0");
+            out++;
+            continue;
+        }
+        uint32_t ucs4[ICV_UCS4_MAX];
+        size_t ucs4_len = 0;
+        int ret_len = st->from_enc->inc_to_ucs4(ucs4, &ucs4_len, src[i]);
+        ICV_ASSERT(ret_len > 0, "ret_len > 0");
+        ret_len = st->to_enc->ucs4_to_inc(&dst[out], ucs4, ucs4_len);
+        ICV_ASSERT(ret_len > 0, "ret_len > 0");
+        out += (size_t)ret_len / sizeof(uint32_t);
+    }
+    return out;
+}
+
+int write_output_list(generic_iconv_state *st, const uint32_t *list, size_t n, char **outbuf,
+                      size_t *outbytesleft)
+{
+    const encoding_desc *dst = st->to_enc;
+    if (dst->pre_convert)
+        dst->pre_convert(st->to_enc_udata);
+    char *const start = *outbuf;
+    const size_t start_left = *outbytesleft;
+    const icv_write_fn write = st->to_wchar ? dst->output_wchar : dst->output_char;
+    const int expand = st->comp_tab != NULL && st->comp_mode == 1;
+
+    for (size_t i = 0; i < n; i++) {
+        int ok;
+        if (expand && list[i] >= ICV_PINC_BASE) {
+            ok = write_expanded_pinc(st, list[i], outbuf, outbytesleft);
+        } else {
+            int r = write(st, list[i], (unsigned char *)*outbuf, *outbytesleft);
+            ok = r > 0;
+            if (ok) {
+                *outbuf += r;
+                *outbytesleft -= (size_t)r;
+            }
+        }
+        if (!ok) {
+            // Nothing of a character stays half written.
+            *outbuf = start;
+            *outbytesleft = start_left;
+            if (dst->post_convert)
+                dst->post_convert(st->to_enc_udata);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int write_pending_chars(generic_iconv_state *st, const uint32_t *src, size_t n, char **outbuf,
+                        size_t *outbytesleft)
+{
+    uint32_t list[ICV_LIST_MAX];
+    size_t len = n;
+    if (st->from_enc == st->to_enc)
+        memcpy(list, src, n * sizeof *src);
+    else
+        len = incs_to_incs(st, src, n, list);
+    return write_output_list(st, list, len, outbuf, outbytesleft);
+}
+
+namespace {
+
+enum pass_result {
+    PASS_NEXT,      /* the character was committed (or dropped); go on */
+    PASS_END,       /* end the call here: `_errno` says whether it failed */
+    PASS_E2BIG_NOW, /* return E2BIG at once, without the end-of-call steps */
+};
+
+/* What one pass found out about its character. */
+struct pass_char {
+    const unsigned char *pos; /* where the character starts */
+    size_t left;              /* input bytes from there */
+    uint32_t inc;
+    size_t consumed;
+};
+
+/* Builds the output list of a character read without error. Returns the list
+ * length, or -1 when the character is illegal and no flag handles it (the call
+ * then ends with `_errno` EILSEQ). */
+long convert_char(generic_iconv_state *st, const pass_char &c, uint32_t *list)
+{
+    if (st->from_enc == st->to_enc) {
+        list[0] = c.inc;
+        return 1;
+    }
+    uint32_t ucs4[ICV_UCS4_MAX];
+    size_t ucs4_len = 0;
+    if (st->direct_inc_conv) {
+        int r = st->direct_inc_conv(list, c.inc);
+        if (r > 0)
+            return 1;
+        if (r == 0) {
+            // Non-identical: the UCS-4 form still serves the transliteration.
+            if (st->from_enc->inc_to_ucs4(ucs4, &ucs4_len, c.inc) <= 0)
+                ucs4_len = 0;
+            return (long)nonid_char_list(st, c.pos, c.consumed, ucs4, ucs4_len, list);
+        }
+    } else if (st->from_enc->inc_to_ucs4(ucs4, &ucs4_len, c.inc) > 0) {
+        int r = st->to_enc->ucs4_to_inc(list, ucs4, ucs4_len);
+        if (r > 0)
+            return (long)((size_t)r / sizeof(uint32_t));
+        return (long)nonid_char_list(st, c.pos, c.consumed, ucs4, ucs4_len, list);
+    }
+    // No UCS-4 form (or the direct converter says illegal).
+    long n = illegal_char_list(st, c.pos, c.consumed, list);
+    if (n < 0)
+        st->_errno = EILSEQ;
+    return n;
+}
+
+/* Flushes restore_buf when no restore flag is set any more, so that text
+ * pending from an earlier call is not overtaken by what follows it. */
+int flush_stale_restore_buf(generic_iconv_state *st, char **outbuf, size_t *outbytesleft)
+{
+    if (!write_pending_chars(st, st->restore_buf, st->restore_buf_len, outbuf, outbytesleft)) {
+        if (st->_errno == E2BIG)
+            return 0;
+    }
+    st->restore_buf_len = 0;
+    return 1;
+}
+
+pass_result run_pass(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, char **outbuf,
+                     size_t *outbytesleft)
+{
+    const encoding_desc *src = st->from_enc;
+    pass_char c = {(const unsigned char *)*inbuf, *inbytesleft, ICV_NO_CHAR, 0};
+    if (src->pre_convert)
+        src->pre_convert(st->from_enc_udata);
+
+    if (st->behavior_flags & ICV_RESTORE_FLAGS) {
+        // A letter waiting for a combining mark is resolved before any restore
+        // attempt, so that the restored byte cannot overtake it.
+        if (st->comp_buf_len == 0) {
+            switch (hex_restore_attempt(st, inbuf, inbytesleft, outbuf, outbytesleft)) {
+            case RESTORE_WRITTEN:
+                return PASS_NEXT;
+            case RESTORE_PENDING:
+                return PASS_END;
+            case RESTORE_E2BIG:
+                return PASS_E2BIG_NOW;
+            case RESTORE_NONE:
+                break;
+            }
+        }
+    } else if (st->restore_buf_len > 0) {
+        if (!flush_stale_restore_buf(st, outbuf, outbytesleft))
+            return PASS_E2BIG_NOW;
+    }
+
+    // Composition state to go back to when this pass does not commit.
+    uint32_t comp_saved[4];
+    const uint64_t comp_saved_len = st->comp_buf_len;
+    memcpy(comp_saved, st->comp_buf, sizeof comp_saved);
+
+    int n;
+    if (st->comp_tab != NULL && st->comp_mode == 0)
+        n = compose_read(st, c.pos, c.left, &c.inc);
+    else
+        n = read_source_char(st, c.pos, c.left, &c.inc);
+    c.consumed = (size_t)(n > 0 ? n : 0);
+
+    uint32_t list[ICV_LIST_MAX];
+    long list_len = 0;
+    int cut_short = 0;
+    if (st->_errno != 0) {
+        if (st->_errno == EINVAL && st->via_iconvstr)
+            cut_short = 1;
+        if (st->_errno == EILSEQ || cut_short)
+            list_len = illegal_char_list(st, c.pos, c.consumed, list);
+        else
+            list_len = -1;
+    } else if (c.inc == 0) {
+        if (st->via_iconvstr)
+            list_len = (st->behavior_flags & CVB_STR_SKIP_NUL) ? 0 : -1; // a NUL ends a string
+        else {
+            list[0] = 0; // outside a string conversion NUL is written as is
+            list_len = 1;
+        }
+    } else if (c.inc == ICV_NO_CHAR) {
+        list_len = 0; // bytes that are no character, such as a byte-order mark
+    } else {
+        list_len = convert_char(st, c, list);
+    }
+
+    if (list_len >= 0)
+        write_output_list(st, list, (size_t)list_len, outbuf, outbytesleft);
+    if (list_len < 0 || st->_errno == E2BIG) {
+        st->comp_buf_len = comp_saved_len;
+        memcpy(st->comp_buf, comp_saved, sizeof comp_saved);
+        return PASS_END;
+    }
+
+    // Commit. A write that failed without E2BIG drops the character.
+    if (cut_short) {
+        ICV_ASSERT(st->via_iconvstr, "st->via_iconvstr");
+        c.consumed = c.left;
+    }
+    st->_errno = 0;
+    st->saved_bytes_len = 0;
+    *inbuf += c.consumed;
+    *inbytesleft -= c.consumed;
+    return PASS_NEXT;
+}
+
+} // namespace
+
+extern "C" ICV_EXPORT size_t _generic_iconv(generic_iconv_state *st, char **inbuf,
+                                            size_t *inbytesleft, char **outbuf,
+                                            size_t *outbytesleft)
+{
+    if (st == NULL) {
+        errno = EBADF;
+        return (size_t)-1;
+    }
+    if (inbuf == NULL || *inbuf == NULL)
+        return generic_iconv_end_of_input(st, outbuf, outbytesleft);
+
+    st->non_id_count = 0;
+    st->_errno = 0;
+    errno = 0;
+
+    while (*inbytesleft > 0 && *outbytesleft > 0) {
+        pass_result r = run_pass(st, inbuf, inbytesleft, outbuf, outbytesleft);
+        if (r == PASS_E2BIG_NOW) {
+            st->_errno = E2BIG;
+            errno = E2BIG;
+            return (size_t)-1;
+        }
+        if (r == PASS_END)
+            break;
+    }
+
+    if (st->_errno != 0) {
+        if (st->from_enc->post_convert)
+            st->from_enc->post_convert(st->from_enc_udata);
+        if (st->_errno != 0) {
+            errno = st->_errno;
+            return (size_t)-1;
+        }
+    }
+    if (*inbytesleft > 0 && *outbytesleft == 0) {
+        st->_errno = E2BIG;
+        errno = E2BIG;
+        return (size_t)-1;
+    }
+    return (size_t)st->non_id_count;
+}
