@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The main job: build the tool and convert the committed UCS-2BE sample to
+# Big5-HKSCS:2008, showing input and output as hex so a person can check it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup-debian.sh
+cmake --preset release >/dev/null
+cmake --build --preset release --target icvconv icv_module >/dev/null
+
+sample=samples/hello.ucs2be
+out=build/release/hello.big5hkscs
+build/release/cli/icvconv -o "$out" "$sample"
+echo "UCS-2BE input ($sample):"
+xxd -g2 "$sample"
+echo "Big5-HKSCS:2008 output ($out):"
+xxd -g1 "$out"
+if cmp -s "$out" samples/hello.big5hkscs; then
+  echo "matches samples/hello.big5hkscs"
+else
+  echo "DIFFERS from samples/hello.big5hkscs" >&2
+  exit 1
+fi
