@@ -1,0 +1,163 @@
+// Build-time generator of unicode_big5hk2008_tab.
+//
+//   gen_mapping_table <data/BIG5-HKSCS2008.txt> <unicode_big5hk2008_tab.cpp>
+//
+// Reads the committed data file (one row per line, "U+<key> 0x<Big5 code>",
+// '#' lines and blank lines ignored), checks that it holds the table's rows in
+// the order the lookup needs, and writes the C++ source that defines the
+// forward table and the one-row placeholder of the reverse table. The data
+// file's rows are copied as they stand: their order is decided by
+// tools/derive_big5hkscs2008_map.py, not here.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t table_rows = 18470;
+
+struct row {
+    std::uint32_t key;
+    std::uint32_t value;
+};
+
+// Parses the hexadecimal digits of `text` (between min_digits and max_digits of them).
+std::optional<std::uint32_t> parse_hex(std::string_view text, std::size_t min_digits,
+                                       std::size_t max_digits)
+{
+    if (text.size() < min_digits || text.size() > max_digits)
+        return std::nullopt;
+    std::uint32_t v = 0;
+    for (char c : text) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else
+            return std::nullopt;
+        v = v << 4 | static_cast<std::uint32_t>(d);
+    }
+    return v;
+}
+
+// "U+XXXX 0xXXXX": a Unicode scalar value (4 to 6 digits) and a two-byte code.
+std::optional<row> parse_row(const std::string &line)
+{
+    std::istringstream fields(line);
+    std::string key, value, rest;
+    if (!(fields >> key >> value) || (fields >> rest))
+        return std::nullopt;
+    if (key.rfind("U+", 0) != 0 || value.rfind("0x", 0) != 0)
+        return std::nullopt;
+    auto k = parse_hex(std::string_view(key).substr(2), 4, 6);
+    auto v = parse_hex(std::string_view(value).substr(2), 4, 4);
+    if (!k || !v || *k > 0x10FFFF || (*k >= 0xD800 && *k <= 0xDFFF) || *v < 0x100)
+        return std::nullopt;
+    return row{*k, *v};
+}
+
+// The last two components of a path ("data/BIG5-HKSCS2008.txt"), so that the
+// banner does not depend on where the tree is checked out.
+std::string short_name(const std::filesystem::path &p)
+{
+    auto parent = p.parent_path().filename();
+    return parent.empty() ? p.filename().string() : (parent / p.filename()).string();
+}
+
+[[noreturn]] void fail(const std::string &message)
+{
+    std::cerr << "gen_mapping_table: " << message << '\n';
+    std::exit(1);
+}
+
+std::vector<row> read_rows(const std::filesystem::path &data)
+{
+    std::ifstream in(data);
+    if (!in)
+        fail("cannot open " + data.string());
+    std::vector<row> rows;
+    std::string line;
+    for (std::size_t number = 1; std::getline(in, line); number++) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        auto r = parse_row(line);
+        if (!r)
+            fail(data.string() + ":" + std::to_string(number) +
+                 ": malformed row (want \"U+XXXX 0xXXXX\"): \"" + line + "\"");
+        if (!rows.empty() && r->key < rows.back().key)
+            fail(data.string() + ":" + std::to_string(number) +
+                 ": key below the previous row's; rows must be in non-decreasing key order");
+        rows.push_back(*r);
+    }
+    if (in.bad())
+        fail("error reading " + data.string());
+    if (rows.size() != table_rows)
+        fail(data.string() + ": " + std::to_string(rows.size()) + " rows, want " +
+             std::to_string(table_rows));
+    return rows;
+}
+
+std::string render(const std::vector<row> &rows, const std::filesystem::path &data,
+                   const std::filesystem::path &out)
+{
+    std::string s;
+    s += "/*\n"
+         " * generated file, do not edit; regenerate with tools/gen_mapping_table.cpp:\n"
+         " *   gen_mapping_table " + short_name(data) + " " + short_name(out) + "\n"
+         " * (the build does this). The rows come from " + short_name(data) + ",\n"
+         " * which tools/derive_big5hkscs2008_map.py derives from the glibc charmap.\n"
+         " */\n"
+         "#include \"icv/generic_iconv.h\"\n"
+         "\n"
+         "/* UCS-4 -> Big5-HKSCS:2008, ordered by key for find_code_pair. */\n"
+         "extern \"C\" ICV_EXPORT const code_pair unicode_big5hk2008_tab[" +
+         std::to_string(table_rows) + "] = {\n";
+    char buf[48];
+    for (std::size_t i = 0; i < rows.size(); i++) {
+        std::snprintf(buf, sizeof buf, "%s{0x%05X, 0x%04X},", i % 4 == 0 ? "    " : " ",
+                      static_cast<unsigned>(rows[i].key), static_cast<unsigned>(rows[i].value));
+        s += buf;
+        if (i % 4 == 3 || i + 1 == rows.size())
+            s += '\n';
+    }
+    s += "};\n"
+         "\n"
+         "/* Big5 -> UCS-4: a placeholder row; no two-byte code has the key 0. */\n"
+         "extern \"C\" ICV_EXPORT const code_pair big5hk2008_unicode_tab[1] = {{0, 0}};\n";
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3)
+        fail("usage: gen_mapping_table <data file> <output .cpp>");
+    const std::filesystem::path data = argv[1], out = argv[2];
+    const std::string text = render(read_rows(data), data, out);
+
+    // Write beside the output and rename, so a failed run leaves no half file.
+    const std::filesystem::path tmp = out.string() + ".tmp";
+    {
+        std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
+        if (!(o << text) || !o.flush())
+            fail("cannot write " + tmp.string());
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, out, ec);
+    if (ec)
+        fail("cannot rename " + tmp.string() + " to " + out.string() + ": " + ec.message());
+    return 0;
+}
