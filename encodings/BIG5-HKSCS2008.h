@@ -1,0 +1,77 @@
+/*
+ * Big5-HKSCS:2008: Big5 with the Hong Kong Supplementary Character Set,
+ * 2008 edition, mapped to Unicode through unicode_big5hk2008_tab (generated
+ * from the committed charmap in data/).
+ *
+ * Byte format, one character at a time, no shift states:
+ *   00..7F       one byte, ASCII;
+ *   81..FE       lead byte, followed by a trail byte 40..7E or A1..FE;
+ *   80, FF       illegal as a first byte.
+ * The reader accepts every lead/trail pair in these ranges; whether a code is
+ * a character is decided by the mapping tables.
+ *
+ * Internal code (inc): the bytes packed big-endian (0x00..0x7F, 0x8140..0xFEFE).
+ * The four codes that stand for a letter with a combining mark travel as pinc
+ * values instead (pinc_hkscs2008_tab / hkscs2008_pinc_tab):
+ *   0x88A3 = 0xFFFF0000 (U+00EA U+0304)   0x88A5 = 0xFFFF0001 (U+00EA U+030C)
+ *   0x8862 = 0xFFFF0002 (U+00CA U+0304)   0x8864 = 0xFFFF0003 (U+00CA U+030C)
+ *
+ * The codec is reached through `big5hk2008_desc` (icv/generic_iconv.h); these
+ * declarations serve the unit tests. It has no user data and touches only the
+ * handle's `_errno`, only to set it.
+ */
+#ifndef ICV_ENCODINGS_BIG5_HKSCS2008_H
+#define ICV_ENCODINGS_BIG5_HKSCS2008_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "icv/generic_iconv.h"
+
+inline constexpr bool is_big5hk_lead(unsigned char b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
+
+inline constexpr bool is_big5hk_trail(unsigned char b)
+{
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE);
+}
+
+/* Reads one character: 1 or 2 consumed; EILSEQ with 1 (bad first byte) or 2
+ * (bad trail byte, counted with its lead); EINVAL with 0 for a lone lead byte. */
+int read_big5hk2008_char(generic_iconv_state *st, const unsigned char *inbuf, size_t inbytesleft,
+                         uint32_t *inc);
+
+/* Writes one inc (a pinc as its Big5 code): the byte count, 0 with E2BIG, or
+ * -1 without writing for a pinc that has no Big5 code. */
+int output_big5hk2008_char(generic_iconv_state *st, uint32_t inc, unsigned char *outbuf,
+                           size_t outbytesleft);
+
+/* Reads one 4-byte dense wide character of the Big5-HK locale: 4 consumed
+ * (EILSEQ for a value outside the dense code), or 0 with EINVAL. The four
+ * special codes stay two-byte codes here. */
+int read_big5hk2008_wchar(generic_iconv_state *st, const unsigned char *inbuf,
+                          size_t inbytesleft, uint32_t *inc);
+
+/* Writes one inc (a pinc as its Big5 code) as a 4-byte dense wide character:
+ * 4, 0 with E2BIG, or -1 without writing when the inc has no dense value. */
+int output_big5hk2008_wchar(generic_iconv_state *st, uint32_t inc, unsigned char *outbuf,
+                            size_t outbytesleft);
+
+/* The Big5 bytes mb[0..len) as UCS-4 through big5hk2008_unicode_tab:
+ * 1 with *ucs4 set, 0 without a row. */
+int big5hk2008_to_ucs4(uint32_t *ucs4, const unsigned char *mb, int len);
+
+/* inc -> UCS-4: 4 (a pinc passes through), 0 without a mapping. */
+int big5hk2008_inc_to_ucs4(uint32_t *ucs4, size_t *ucs4_len, uint32_t inc);
+
+/* A code point from U+0080 up as an inc through unicode_big5hk2008_tab:
+ * 1 with *inc set, 0 without a row. */
+int ucs4_to_big5hk(uint32_t *inc, uint32_t ucs4);
+
+/* The first UCS-4 value as an inc: 4, or 0 without a mapping (inc untouched).
+ * A pinc passes through only when it has a Big5 code. */
+int ucs4_to_big5hk2008_inc(uint32_t *inc, const uint32_t *ucs4, size_t ucs4_len);
+
+#endif
