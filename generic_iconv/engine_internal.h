@@ -37,6 +37,21 @@ static inline int read_source_char(generic_iconv_state *st, const unsigned char 
     return st->from_wchar ? src->read_wchar(st, in, left, inc) : src->read_char(st, in, left, inc);
 }
 
+/*
+ * An optional fast path, supplied by the side that knows both codecs (a
+ * module's pair source); NULL when the module has none. While `applies` says
+ * the handle's state and flags need no special treatment, `run` converts a
+ * run of characters, committing each exactly as a pass would, and stops at
+ * the first character that needs the general pass (or does not fit).
+ */
+typedef struct icv_fast_path {
+    bool (*applies)(const generic_iconv_state *st);
+    void (*run)(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, char **outbuf,
+                size_t *outbytesleft);
+} icv_fast_path;
+
+extern "C" const icv_fast_path *const icv_pair_fast_path;
+
 /* --- generic_iconv.cpp: conversion of pending values and writing of lists --- */
 
 /* Converts n source incs that are known to convert into target incs; returns

@@ -283,7 +283,13 @@ extern "C" ICV_EXPORT size_t _generic_iconv(generic_iconv_state *st, char **inbu
     st->_errno = 0;
     errno = 0;
 
+    const icv_fast_path *fast = icv_pair_fast_path;
     while (*inbytesleft > 0 && *outbytesleft > 0) {
+        if (fast != NULL && fast->applies(st)) {
+            fast->run(st, inbuf, inbytesleft, outbuf, outbytesleft);
+            if (*inbytesleft == 0 || *outbytesleft == 0)
+                break;
+        }
         pass_result r = run_pass(st, inbuf, inbytesleft, outbuf, outbytesleft);
         if (r == PASS_E2BIG_NOW) {
             st->_errno = E2BIG;

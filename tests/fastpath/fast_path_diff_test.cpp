@@ -1,0 +1,171 @@
+// The module with its fast path against the same module without it: the same
+// call sequence on both must give the same bytes, results, errno, pointers and
+// pending state after every call, for random text, flags and buffer sizes.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "icv/generic_iconv.h"
+#include "icv/host.h"
+
+namespace {
+
+struct loaded {
+    icvh_module *module;
+    const icvh_entries *e;
+};
+
+loaded load(const char *path)
+{
+    icvh_module *m = icvh_module_load(path);
+    EXPECT_NE(m, nullptr) << icvh_error();
+    return {m, m ? icvh_module_entries(m) : nullptr};
+}
+
+// Units that exercise every branch of the fast path's stop conditions.
+const uint16_t alphabet[] = {
+    0x0041, 0x0061, 0x0031, 0x002D, 0x0049, 0x004C, 0x004E, 0x0000, 0x007F, 0x0080,
+    0x00A2, 0x00CA, 0x00EA, 0x0304, 0x030C, 0x2550, 0x2561, 0x3000, 0x4E00, 0x4E01,
+    0x5341, 0x9FCB, 0x9FA5, 0xF325, 0xFEFF, 0xFFFD, 0xFFFE, 0xFFFF, 0xD800, 0xDC00,
+    0x02CD, 0xE000, 0x00FF, 0x0394, 0x8A9E,
+};
+
+std::vector<unsigned char> random_text(std::mt19937 &rng)
+{
+    std::vector<unsigned char> bytes;
+    size_t n = std::uniform_int_distribution<size_t>(0, 120)(rng);
+    std::uniform_int_distribution<size_t> pick(0, std::size(alphabet) - 1);
+    std::uniform_int_distribution<int> kind(0, 9);
+    for (size_t i = 0; i < n; i++) {
+        uint16_t u;
+        if (kind(rng) < 3)
+            u = (uint16_t)std::uniform_int_distribution<int>(0x20, 0x7E)(rng); // ASCII runs
+        else if (kind(rng) < 5)
+            u = (uint16_t)std::uniform_int_distribution<int>(0x4E00, 0x9FFF)(rng); // CJK
+        else
+            u = alphabet[pick(rng)];
+        bytes.push_back((unsigned char)(u >> 8));
+        bytes.push_back((unsigned char)u);
+    }
+    if (kind(rng) == 0)
+        bytes.push_back(0x4E); // a cut-off last unit
+    return bytes;
+}
+
+uint32_t random_flags(std::mt19937 &rng)
+{
+    static const uint32_t bits[] = {CVB_STR_SKIP_NUL, CVB_ILLEGAL_SUBST,   CVB_ILLEGAL_DROP,
+                                    CVB_ILLEGAL_TO_HEX, CVB_ILLEGAL_FROM_HEX, CVB_NONID_DROP,
+                                    CVB_NONID_TO_HEX, CVB_NONID_FROM_HEX,  CVB_TRANSLIT};
+    uint32_t flags = 0;
+    for (uint32_t b : bits)
+        if (std::uniform_int_distribution<int>(0, 3)(rng) == 0)
+            flags |= b;
+    return flags;
+}
+
+struct call_result {
+    size_t result, in_left, out_left;
+    int err;
+    uint64_t comp, restore;
+    std::vector<unsigned char> out;
+};
+
+call_result convert(const loaded &m, void *cd, const unsigned char *in, size_t in_len,
+                    size_t room, bool end)
+{
+    std::vector<unsigned char> out(room + 1, 0xCC);
+    char *ip = (char *)in, *op = (char *)out.data();
+    size_t il = in_len, ol = room;
+    errno = 0;
+    size_t r = end ? m.e->icv_iconv(cd, nullptr, nullptr, &op, &ol)
+                   : m.e->icv_iconv(cd, &ip, &il, &op, &ol);
+    int err = errno;
+    out.resize(room - ol);
+    auto *st = (generic_iconv_state *)cd;
+    return {r, il, ol, err, st->comp_buf_len, st->restore_buf_len, out};
+}
+
+TEST(FastPath, SameAsReferenceForRandomCallSequences)
+{
+    loaded fast = load(FAST_MODULE), ref = load(REFERENCE_MODULE);
+    ASSERT_TRUE(fast.e && ref.e);
+    std::mt19937 rng(20261220);
+    for (int iter = 0; iter < 4000; iter++) {
+        SCOPED_TRACE(iter);
+        std::vector<unsigned char> text = random_text(rng);
+        uint32_t flags = random_flags(rng);
+        void *a = fast.e->icv_open_attr((int)flags, nullptr);
+        void *b = ref.e->icv_open_attr((int)flags, nullptr);
+        ASSERT_NE(a, (void *)-1);
+        ASSERT_NE(b, (void *)-1);
+        if (std::uniform_int_distribution<int>(0, 4)(rng) == 0)
+            ((generic_iconv_state *)a)->via_iconvstr = ((generic_iconv_state *)b)->via_iconvstr = 1;
+
+        size_t pos = 0;
+        for (int calls = 0; calls < 400 && pos < text.size(); calls++) {
+            size_t chunk = std::uniform_int_distribution<size_t>(1, text.size() - pos)(rng);
+            if (std::uniform_int_distribution<int>(0, 2)(rng) > 0)
+                chunk = text.size() - pos;
+            size_t room = std::uniform_int_distribution<size_t>(0, 3 * chunk + 16)(rng);
+            call_result x = convert(fast, a, text.data() + pos, chunk, room, false);
+            call_result y = convert(ref, b, text.data() + pos, chunk, room, false);
+            ASSERT_EQ(x.result, y.result);
+            ASSERT_EQ(x.err, y.err);
+            ASSERT_EQ(x.in_left, y.in_left);
+            ASSERT_EQ(x.out, y.out);
+            ASSERT_EQ(x.comp, y.comp);
+            ASSERT_EQ(x.restore, y.restore);
+            pos += chunk - x.in_left;
+            if (x.result == (size_t)-1 && (x.err == EILSEQ || x.err == EINVAL))
+                pos += std::min<size_t>(2, text.size() - pos); // a caller that skips the unit
+            if (std::uniform_int_distribution<int>(0, 9)(rng) == 0) {
+                int f = (int)random_flags(rng);
+                fast.e->icv_iconvctl(a, CVCTL_SET_FLAGS, &f);
+                ref.e->icv_iconvctl(b, CVCTL_SET_FLAGS, &f);
+            }
+        }
+        call_result x = convert(fast, a, nullptr, 0, 64, true);
+        call_result y = convert(ref, b, nullptr, 0, 64, true);
+        ASSERT_EQ(x.result, y.result);
+        ASSERT_EQ(x.out, y.out);
+        fast.e->icv_close(a);
+        ref.e->icv_close(b);
+    }
+    icvh_module_close(fast.module);
+    icvh_module_close(ref.module);
+}
+
+TEST(FastPath, LongRunsAcrossBlockBoundariesWithEveryRoom)
+{
+    // Plain text longer than a block, then a stop character, with room for
+    // every prefix: both must stop at the same character each time.
+    loaded fast = load(FAST_MODULE), ref = load(REFERENCE_MODULE);
+    ASSERT_TRUE(fast.e && ref.e);
+    std::vector<unsigned char> text;
+    for (int i = 0; i < 1500; i++) {
+        uint16_t u = i % 3 == 0 ? (uint16_t)(0x4E00 + i) : (uint16_t)('a' + i % 26);
+        if (i == 1100)
+            u = 0x0304; // unmapped in the middle of a long run
+        text.push_back((unsigned char)(u >> 8));
+        text.push_back((unsigned char)u);
+    }
+    for (size_t room = 0; room < 2300; room += 7) {
+        void *a = fast.e->icv_open(), *b = ref.e->icv_open();
+        call_result x = convert(fast, a, text.data(), text.size(), room, false);
+        call_result y = convert(ref, b, text.data(), text.size(), room, false);
+        ASSERT_EQ(x.result, y.result) << room;
+        ASSERT_EQ(x.err, y.err) << room;
+        ASSERT_EQ(x.in_left, y.in_left) << room;
+        ASSERT_EQ(x.out, y.out) << room;
+        fast.e->icv_close(a);
+        ref.e->icv_close(b);
+    }
+    icvh_module_close(fast.module);
+    icvh_module_close(ref.module);
+}
+
+} // namespace
