@@ -19,7 +19,10 @@ int compose_match(const uint32_t *buf, size_t buf_len, const comp_row *tab, size
     for (size_t r = 0; r < comp_len; r++) {
         if (tab[r].seq_len < buf_len)
             continue;
-        if (memcmp(tab[r].seq, buf, buf_len * sizeof *buf) != 0)
+        size_t i = 0;
+        while (i < buf_len && tab[r].seq[i] == buf[i])
+            i++;
+        if (i < buf_len)
             continue;
         if (tab[r].seq_len == buf_len) {
             *inc = tab[r].pinc;

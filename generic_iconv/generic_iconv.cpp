@@ -212,9 +212,10 @@ pass_result run_pass(generic_iconv_state *st, char **inbuf, size_t *inbytesleft,
     }
 
     // Composition state to go back to when this pass does not commit.
-    uint32_t comp_saved[4];
+    uint32_t comp_saved[4] = {};
     const uint64_t comp_saved_len = st->comp_buf_len;
-    memcpy(comp_saved, st->comp_buf, sizeof comp_saved);
+    if (comp_saved_len > 0)
+        memcpy(comp_saved, st->comp_buf, sizeof comp_saved);
 
     int n;
     if (st->comp_tab != NULL && st->comp_mode == 0)
@@ -250,7 +251,8 @@ pass_result run_pass(generic_iconv_state *st, char **inbuf, size_t *inbytesleft,
         write_output_list(st, list, (size_t)list_len, outbuf, outbytesleft);
     if (list_len < 0 || st->_errno == E2BIG) {
         st->comp_buf_len = comp_saved_len;
-        memcpy(st->comp_buf, comp_saved, sizeof comp_saved);
+        if (comp_saved_len > 0)
+            memcpy(st->comp_buf, comp_saved, sizeof comp_saved);
         return PASS_END;
     }
 

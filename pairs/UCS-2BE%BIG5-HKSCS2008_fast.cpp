@@ -27,7 +27,11 @@ namespace {
 
 constexpr int32_t TABLE_LAST =
     (int32_t)(sizeof unicode_big5hk2008_tab / sizeof unicode_big5hk2008_tab[0]) - 1;
-constexpr size_t BLOCK = 512; // characters looked at per batch of searches
+// Characters looked at per batch of searches: a run starts small, since text
+// that stops often would waste the searches past each stop, and grows while
+// whole batches commit.
+constexpr size_t FIRST_BLOCK = 16;
+constexpr size_t BLOCK = 512;
 
 bool fast_path_applies(const generic_iconv_state *st)
 {
@@ -96,6 +100,7 @@ void fast_path_run(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, c
     uint32_t keys[BLOCK];
     int32_t rows[BLOCK];
     bool stopped = false;
+    size_t block = FIRST_BLOCK;
     while (!stopped && units > 0 && room > 0) {
         size_t n = copy_ascii(in, units, out, room);
         in += 2 * n, out += n, units -= n, room -= n;
@@ -103,7 +108,7 @@ void fast_path_run(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, c
             break;
 
         // Look ahead over plain characters, then search their keys together.
-        size_t look = units < BLOCK ? units : BLOCK, count = 0, nkeys = 0;
+        size_t look = units < block ? units : block, count = 0, nkeys = 0;
         for (; count < look; count++) {
             uint32_t u = unit_at(in + 2 * count);
             if (u - 1 < 0x7F)
@@ -136,6 +141,8 @@ void fast_path_run(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, c
         }
         in += 2 * i, units -= i;
         stopped = i < look;
+        if (block < BLOCK)
+            block *= 2;
     }
     size_t consumed = (size_t)(in - (const unsigned char *)*inbuf);
     *inbuf += consumed;
