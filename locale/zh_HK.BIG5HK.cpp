@@ -24,13 +24,13 @@ extern "C" ICV_EXPORT int __mbtowc_dense_big5hk(void *, uint32_t *pwc, const uns
         return 0;
     if (n == 0) // not even the first byte may be looked at
         return -1;
-    unsigned char lead = s[0];
-    if (lead < 0x80) {
+    unsigned char first = s[0];
+    if (first < 0x80) {
         if (pwc)
-            *pwc = lead;
-        return lead ? 1 : 0;
+            *pwc = first;
+        return first ? 1 : 0;
     }
-    if (!is_big5hk_lead(lead)) {
+    if (!is_big5hk_lead(first)) {
         errno = EILSEQ;
         return -1;
     }
@@ -44,7 +44,7 @@ extern "C" ICV_EXPORT int __mbtowc_dense_big5hk(void *, uint32_t *pwc, const uns
     uint32_t position = trail <= 0x7E ? trail - FIRST_LOW_TRAIL
                                       : LOW_TRAILS + (trail - FIRST_HIGH_TRAIL);
     if (pwc)
-        *pwc = DENSE_FIRST_DOUBLE + (lead - FIRST_LEAD) * TRAILS_PER_LEAD + position;
+        *pwc = DENSE_FIRST_DOUBLE + (first - FIRST_LEAD) * TRAILS_PER_LEAD + position;
     return 2;
 }
 
@@ -63,7 +63,7 @@ extern "C" ICV_EXPORT int __wctomb_dense_big5hk(void *, unsigned char *s, uint32
         return -1;
     uint32_t trail = FIRST_LOW_TRAIL + d % TRAILS_PER_LEAD;
     if (trail > 0x7E)
-        trail += FIRST_HIGH_TRAIL - 0x7E; // 7F becomes A1
+        trail += FIRST_HIGH_TRAIL - 0x7F; // 7F becomes A1
     s[0] = (unsigned char)(FIRST_LEAD + d / TRAILS_PER_LEAD);
     s[1] = (unsigned char)trail;
     return 2;
