@@ -1,0 +1,152 @@
+// The adapter's gconv entry points called directly, the way glibc calls them,
+// for what iconv(3) does not show: the names gconv_init accepts, what a call
+// reports in the step data, and the re-entrant call that writes at
+// *outbufstart (glibc's transliteration makes such calls).
+#include <dlfcn.h>
+#include <gconv.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "gconv_test_support.h"
+
+using namespace gconv_test;
+
+namespace {
+
+const bool environment_set = [] {
+    setenv("ICV_MODULE_PATH", "", 1); // gconv_init finds the build's module
+    return true;
+}();
+
+struct adapter {
+    void *so = dlopen(ICV_TEST_GCONV_ADAPTER, RTLD_NOW | RTLD_LOCAL);
+    __gconv_fct gconv = so ? reinterpret_cast<__gconv_fct>(dlsym(so, "gconv")) : nullptr;
+    __gconv_init_fct init = so ? reinterpret_cast<__gconv_init_fct>(dlsym(so, "gconv_init")) : nullptr;
+    __gconv_end_fct end = so ? reinterpret_cast<__gconv_end_fct>(dlsym(so, "gconv_end")) : nullptr;
+    ~adapter()
+    {
+        if (so)
+            dlclose(so);
+    }
+};
+
+/* A step as glibc sets it up, and one descriptor's data for it. */
+struct open_step {
+    const adapter &a;
+    char from[32];
+    char to[32];
+    __gconv_step step{};
+    __mbstate_t state{};
+    __gconv_step_data data{};
+    unsigned char buf[32] = {};
+    int init_status;
+
+    explicit open_step(const adapter &ad, const char *from_name = "UNICODEBIG//",
+                       const char *to_name = "BIG5-HKSCS2008//")
+        : a(ad)
+    {
+        snprintf(from, sizeof from, "%s", from_name);
+        snprintf(to, sizeof to, "%s", to_name);
+        step.__from_name = from;
+        step.__to_name = to;
+        init_status = a.init(&step);
+        data.__outbuf = buf;
+        data.__outbufend = buf + sizeof buf;
+        data.__flags = __GCONV_IS_LAST;
+        data.__statep = &state;
+    }
+    ~open_step()
+    {
+        if (init_status == __GCONV_OK)
+            a.end(&step);
+    }
+    int convert(const std::string &in, unsigned char **outbufstart, size_t *irreversible,
+                const unsigned char **end_of_input)
+    {
+        const auto *p = reinterpret_cast<const unsigned char *>(in.data());
+        const int status = a.gconv(&step, &data, &p, p + in.size(), outbufstart, irreversible, 0, 0);
+        *end_of_input = p;
+        return status;
+    }
+    bool state_is_initial() const
+    {
+        const __mbstate_t zero{};
+        return memcmp(&state, &zero, sizeof state) == 0;
+    }
+};
+
+std::string written(const unsigned char *from, const unsigned char *to)
+{
+    return std::string(reinterpret_cast<const char *>(from), static_cast<size_t>(to - from));
+}
+
+} // namespace
+
+TEST(GconvEntry, InitAcceptsOnlyItsConversion)
+{
+    adapter a;
+    ASSERT_TRUE(a.gconv && a.init && a.end) << dlerror();
+    const struct {
+        const char *from, *to;
+        int status;
+    } rows[] = {
+        {"UNICODEBIG//", "BIG5-HKSCS2008//", __GCONV_OK},
+        {"INTERNAL", "BIG5-HKSCS2008//", __GCONV_NOCONV},
+        {"BIG5-HKSCS2008//", "UNICODEBIG//", __GCONV_NOCONV},
+        {"UNICODEBIG//", "BIG5HKSCS//", __GCONV_NOCONV},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.from) + " -> " + r.to);
+        open_step s(a, r.from, r.to);
+        EXPECT_EQ(s.init_status, r.status);
+        if (r.status == __GCONV_OK) {
+            EXPECT_EQ(s.step.__min_needed_from, 2);
+            EXPECT_EQ(s.step.__max_needed_from, 2);
+            EXPECT_EQ(s.step.__min_needed_to, 1);
+            EXPECT_EQ(s.step.__stateful, 1);
+        }
+    }
+}
+
+TEST(GconvEntry, CallReportsOutputCountsAndState)
+{
+    adapter a;
+    open_step s(a);
+    ASSERT_EQ(s.init_status, __GCONV_OK);
+    const std::string in = ucs2be({0x0041, 0x0304, 0x00EA});
+    size_t irreversible = 5;
+    const unsigned char *end;
+    EXPECT_EQ(s.convert(in, nullptr, &irreversible, &end), __GCONV_EMPTY_INPUT);
+    EXPECT_EQ(end, reinterpret_cast<const unsigned char *>(in.data()) + in.size());
+    EXPECT_EQ(written(s.buf, s.data.__outbuf), "A?");
+    EXPECT_EQ(irreversible, 6u);
+    EXPECT_EQ(s.data.__invocation_counter, 1);
+    EXPECT_FALSE(s.state_is_initial()); // U+00EA waits
+
+    unsigned char *const before_flush = s.data.__outbuf;
+    EXPECT_EQ(a.gconv(&s.step, &s.data, nullptr, nullptr, nullptr, &irreversible, 1, 0), __GCONV_OK);
+    EXPECT_EQ(written(before_flush, s.data.__outbuf), bytes({0x88, 0xA7}));
+    EXPECT_EQ(s.data.__invocation_counter, 2);
+    EXPECT_TRUE(s.state_is_initial());
+    EXPECT_EQ(irreversible, 6u);
+}
+
+TEST(GconvEntry, ReentrantCallWritesAtOutbufstart)
+{
+    adapter a;
+    open_step s(a);
+    ASSERT_EQ(s.init_status, __GCONV_OK);
+    unsigned char other[8] = {};
+    unsigned char *start = other;
+    size_t irreversible = 0;
+    const unsigned char *end;
+    EXPECT_EQ(s.convert(ucs2be({0x0041, 0x00EA, 0x0304}), &start, &irreversible, &end),
+              __GCONV_EMPTY_INPUT);
+    EXPECT_EQ(written(other, start), bytes({0x41, 0x88, 0xA3}));
+    EXPECT_EQ(s.data.__outbuf, s.buf); // the step's own output position is not moved
+}
