@@ -1,0 +1,155 @@
+// Parsing icvconv's command line into options and behaviour flags.
+#include "options.h"
+
+#include <getopt.h>
+
+#include <cstring>
+#include <utility>
+
+#include "icv/behavior_flags.h"
+
+namespace icvconv {
+
+namespace {
+
+struct choice {
+    const char *name;
+    unsigned flags;
+};
+
+constexpr choice illegal_choices[] = {
+    {"stop", 0}, {"drop", CVB_ILLEGAL_DROP}, {"subst", CVB_ILLEGAL_SUBST},
+    {"hex", CVB_ILLEGAL_TO_HEX}};
+constexpr choice unmappable_choices[] = {
+    {"subst", 0}, {"drop", CVB_NONID_DROP}, {"hex", CVB_NONID_TO_HEX},
+    {"translit", CVB_TRANSLIT}};
+constexpr choice restore_choices[] = {
+    {"illegal", CVB_ILLEGAL_FROM_HEX},
+    {"nonid", CVB_NONID_FROM_HEX},
+    {"all", CVB_ILLEGAL_FROM_HEX | CVB_NONID_FROM_HEX}};
+
+template <std::size_t N>
+unsigned pick(const char *option, const char *value, const choice (&choices)[N])
+{
+    for (const choice &c : choices)
+        if (std::strcmp(value, c.name) == 0)
+            return c.flags;
+    std::string allowed;
+    for (const choice &c : choices)
+        allowed += std::string(allowed.empty() ? "" : ", ") + c.name;
+    throw usage_error{std::string("invalid value '") + value + "' for --" + option +
+                      " (choose " + allowed + ")"};
+}
+
+enum long_only : int {
+    opt_module_dir = 256,
+    opt_illegal,
+    opt_unmappable,
+    opt_restore_hex,
+    opt_progress,
+    opt_version,
+};
+
+const option long_options[] = {
+    {"from-code", required_argument, nullptr, 'f'},
+    {"to-code", required_argument, nullptr, 't'},
+    {"output", required_argument, nullptr, 'o'},
+    {"list", no_argument, nullptr, 'l'},
+    {"silent", no_argument, nullptr, 's'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"help", no_argument, nullptr, 'h'},
+    {"module-dir", required_argument, nullptr, opt_module_dir},
+    {"illegal", required_argument, nullptr, opt_illegal},
+    {"unmappable", required_argument, nullptr, opt_unmappable},
+    {"restore-hex", required_argument, nullptr, opt_restore_hex},
+    {"progress", no_argument, nullptr, opt_progress},
+    {"version", no_argument, nullptr, opt_version},
+    {nullptr, 0, nullptr, 0},
+};
+
+} // namespace
+
+options parse_options(int argc, char **argv)
+{
+    options o;
+    opterr = 0; // messages are ours
+    optind = 1;
+    int c;
+    // '+' stops at the first file name as POSIX tools do; ':' reports a missing argument.
+    while ((c = getopt_long(argc, argv, "+:f:t:o:clsvh", long_options, nullptr)) != -1) {
+        switch (c) {
+        case 'f': o.from = optarg; break;
+        case 't': o.to = optarg; break;
+        case 'o': o.output = optarg; break;
+        case 'c':
+            o.illegal_flags = CVB_ILLEGAL_DROP;
+            o.unmappable_flags = CVB_NONID_DROP;
+            o.unmappable_chosen = true;
+            break;
+        case 'l': o.list = true; break;
+        case 's': o.silent = true; break;
+        case 'v': o.verbose = true; break;
+        case 'h': o.help = true; break;
+        case opt_module_dir: o.module_dir = optarg; break;
+        case opt_illegal: o.illegal_flags = pick("illegal", optarg, illegal_choices); break;
+        case opt_unmappable:
+            o.unmappable_flags = pick("unmappable", optarg, unmappable_choices);
+            o.unmappable_chosen = true;
+            break;
+        case opt_restore_hex:
+            o.restore_flags = pick("restore-hex", optarg, restore_choices);
+            break;
+        case opt_progress: o.progress = true; break;
+        case opt_version: o.version = true; break;
+        case ':':
+            throw usage_error{std::string("option '") + argv[optind - 1] +
+                              "' requires an argument"};
+        default:
+            if (optopt > 0 && optopt < 256)
+                throw usage_error{std::string("unknown option '-") + static_cast<char>(optopt) +
+                                  "'"};
+            throw usage_error{std::string("unknown option '") + argv[optind - 1] + "'"};
+        }
+    }
+    for (int i = optind; i < argc; ++i)
+        o.files.emplace_back(argv[i]);
+    if (o.output == "-")
+        o.output.clear();
+    return o;
+}
+
+const char *usage_text()
+{
+    return "Usage: icvconv [-f FROM] [-t TO] [options] [FILE...]\n"
+           "Convert FILEs (or standard input, also for '-') from FROM to TO with a\n"
+           "loadable conversion module FROM%TO.so.\n"
+           "\n"
+           "  -f, --from-code=NAME    source encoding (default UCS-2BE)\n"
+           "  -t, --to-code=NAME      target encoding (default BIG5-HKSCS2008)\n"
+           "  -o, --output=FILE       write to FILE, replacing it only on success\n"
+           "      --module-dir=DIR    look for modules in DIR first\n"
+           "  -l, --list              list the conversions found and exit\n"
+           "      --illegal=stop|drop|subst|hex\n"
+           "                          illegal input: stop with an error (default), drop it,\n"
+           "                          replace it, or write its bytes as IL--XX text\n"
+           "      --unmappable=subst|drop|hex|translit\n"
+           "                          characters without a form in TO: replace them\n"
+           "                          (default), drop them, write NI--XX text, or\n"
+           "                          transliterate them\n"
+           "      --restore-hex=illegal|nonid|all\n"
+           "                          turn IL--XX and/or NI--XX text in the input back\n"
+           "                          into the bytes it stands for\n"
+           "  -c                      drop what cannot be converted (as iconv -c)\n"
+           "  -s, --silent            no warnings (about characters replaced by default)\n"
+           "  -v, --verbose           report characters replaced and bytes in and out\n"
+           "      --progress          show progress when standard error is a terminal\n"
+           "  -h, --help              show this help and exit\n"
+           "      --version           show the version and exit\n"
+           "\n"
+           "Modules are searched in --module-dir, then in the folders of the\n"
+           "colon-separated ICV_MODULE_PATH, then in the installed module folder.\n"
+           "Exit status: 0 success, 1 input that could not be converted,\n"
+           "2 usage, module or input/output errors.\n";
+}
+
+} // namespace icvconv

@@ -1,0 +1,41 @@
+// The command line of icvconv.
+#ifndef ICVCONV_OPTIONS_H
+#define ICVCONV_OPTIONS_H
+
+#include <string>
+#include <vector>
+
+namespace icvconv {
+
+struct options {
+    std::string from = "UCS-2BE";
+    std::string to = "BIG5-HKSCS2008";
+    std::string output;     // empty: standard output
+    std::string module_dir; // first folder of the module search path
+    unsigned illegal_flags = 0;
+    unsigned unmappable_flags = 0;
+    bool unmappable_chosen = false; // --unmappable or -c given
+    unsigned restore_flags = 0;
+    bool list = false;
+    bool silent = false;
+    bool verbose = false;
+    bool progress = false;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> files; // empty: standard input
+
+    unsigned behavior_flags() const { return illegal_flags | unmappable_flags | restore_flags; }
+};
+
+// Thrown for a command line that cannot be used; the message says why.
+struct usage_error {
+    std::string message;
+};
+
+options parse_options(int argc, char **argv);
+
+const char *usage_text();
+
+} // namespace icvconv
+
+#endif

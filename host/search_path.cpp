@@ -1,0 +1,254 @@
+// Finding modules by encoding names: name checks, the search path, listing.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <errno.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <new>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host_internal.h"
+
+using icvh_detail::fail;
+
+// Set by the build: where this library is built, the build's module folder,
+// the installed module folder relative to the installed library, and the
+// configured installed module folder (used if the library cannot find itself).
+#ifndef ICVH_BUILD_LIB_DIR
+#error "ICVH_BUILD_LIB_DIR must be defined"
+#endif
+#ifndef ICVH_BUILD_MODULE_DIR
+#error "ICVH_BUILD_MODULE_DIR must be defined"
+#endif
+#ifndef ICVH_MODULE_DIR_FROM_LIB
+#error "ICVH_MODULE_DIR_FROM_LIB must be defined"
+#endif
+#ifndef ICVH_MODULE_INSTALL_DIR
+#error "ICVH_MODULE_INSTALL_DIR must be defined"
+#endif
+
+namespace {
+
+constexpr const char module_suffix[] = ".so";
+constexpr char name_separator = '%';
+
+bool valid_name(const char *name)
+{
+    if (name == nullptr || *name == '\0' || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+        return false;
+    for (const char *p = name; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == ':';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool check_names(const char *fromcode, const char *tocode)
+{
+    for (const char *name : {fromcode, tocode}) {
+        if (!valid_name(name)) {
+            fail(EINVAL, std::string("invalid encoding name '") + (name ? name : "(null)") +
+                             "': only letters, digits and -_.: are allowed");
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string real_dir(const std::string &dir)
+{
+    char buf[PATH_MAX];
+    return realpath(dir.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+// The installed module folder, or the build's when this library runs from its build tree.
+std::string default_module_dir()
+{
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void *>(&default_module_dir), &info) == 0 ||
+        info.dli_fname == nullptr || strchr(info.dli_fname, '/') == nullptr)
+        return ICVH_MODULE_INSTALL_DIR;
+    std::string lib_dir(info.dli_fname);
+    lib_dir.erase(lib_dir.rfind('/'));
+    if (lib_dir.empty())
+        lib_dir = "/";
+    const std::string here = real_dir(lib_dir);
+    if (here.empty())
+        return lib_dir + "/" + ICVH_MODULE_DIR_FROM_LIB;
+    if (here == real_dir(ICVH_BUILD_LIB_DIR))
+        return ICVH_BUILD_MODULE_DIR;
+    return (here == "/" ? "" : here) + "/" + ICVH_MODULE_DIR_FROM_LIB;
+}
+
+bool is_regular_file(const std::string &path)
+{
+    struct stat sb;
+    return stat(path.c_str(), &sb) == 0 && S_ISREG(sb.st_mode);
+}
+
+std::vector<std::string> dir_entries(const std::string &dir)
+{
+    std::vector<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    if (d == nullptr)
+        return names;
+    while (const dirent *e = readdir(d))
+        names.emplace_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The module file for `file_name` in `dir`: the exact name, else one differing only in case.
+std::string find_in_dir(const std::string &dir, const std::string &file_name)
+{
+    const std::string exact = dir + "/" + file_name;
+    if (is_regular_file(exact))
+        return exact;
+    for (const std::string &name : dir_entries(dir)) {
+        if (strcasecmp(name.c_str(), file_name.c_str()) == 0 && is_regular_file(dir + "/" + name))
+            return dir + "/" + name;
+    }
+    return std::string();
+}
+
+// Splits "FROM%TO.so" into valid names; false for any other file name.
+bool split_module_name(const std::string &file, std::string &from, std::string &to)
+{
+    const size_t suffix_len = sizeof module_suffix - 1;
+    if (file.size() <= suffix_len ||
+        file.compare(file.size() - suffix_len, suffix_len, module_suffix) != 0)
+        return false;
+    const std::string stem = file.substr(0, file.size() - suffix_len);
+    const size_t sep = stem.find(name_separator);
+    if (sep == std::string::npos)
+        return false;
+    from = stem.substr(0, sep);
+    to = stem.substr(sep + 1);
+    return valid_name(from.c_str()) && valid_name(to.c_str());
+}
+
+std::string lower(std::string s)
+{
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string join_dirs(const std::vector<std::string> &dirs)
+{
+    std::string out;
+    for (const std::string &d : dirs)
+        out += (out.empty() ? "" : ":") + d;
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> icvh_detail::search_dirs(const char *module_dir)
+{
+    std::vector<std::string> dirs;
+    if (module_dir != nullptr && *module_dir != '\0')
+        dirs.emplace_back(module_dir);
+    if (const char *env = getenv("ICV_MODULE_PATH")) {
+        std::string path(env);
+        size_t start = 0;
+        while (start <= path.size()) {
+            size_t end = path.find(':', start);
+            if (end == std::string::npos)
+                end = path.size();
+            if (end > start)
+                dirs.emplace_back(path.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    dirs.push_back(default_module_dir());
+    return dirs;
+}
+
+std::string icvh_detail::module_file_name(const char *fromcode, const char *tocode)
+{
+    return std::string(fromcode) + name_separator + tocode + module_suffix;
+}
+
+extern "C" ICVH_API int icvh_check_name(const char *name)
+{
+    if (valid_name(name))
+        return 1;
+    errno = EINVAL;
+    return 0;
+}
+
+extern "C" ICVH_API int icvh_search_dirs(const char *module_dir, icvh_dir_fn fn, void *ctx)
+{
+    try {
+        for (const std::string &dir : icvh_detail::search_dirs(module_dir))
+            if (int r = fn(dir.c_str(), ctx))
+                return r;
+        return 0;
+    } catch (const std::bad_alloc &) {
+        errno = ENOMEM;
+        return -1;
+    }
+}
+
+extern "C" ICVH_API int icvh_list(const char *module_dir, icvh_list_fn fn, void *ctx)
+{
+    try {
+        std::set<std::string> seen; // a conversion found earlier shadows later files
+        for (const std::string &dir : icvh_detail::search_dirs(module_dir)) {
+            std::vector<std::string> found;
+            for (const std::string &name : dir_entries(dir)) {
+                std::string from, to;
+                if (split_module_name(name, from, to) && is_regular_file(dir + "/" + name) &&
+                    !seen.count(lower(name)))
+                    found.push_back(name);
+            }
+            for (const std::string &name : found) {
+                seen.insert(lower(name));
+                std::string from, to;
+                split_module_name(name, from, to);
+                const std::string path = dir + "/" + name;
+                if (int r = fn(from.c_str(), to.c_str(), path.c_str(), ctx))
+                    return r;
+            }
+        }
+        return 0;
+    } catch (const std::bad_alloc &) {
+        errno = ENOMEM;
+        return -1;
+    }
+}
+
+extern "C" ICVH_API icvh_module *icvh_module_find(const char *fromcode, const char *tocode,
+                                                  const char *module_dir)
+{
+    try {
+        if (!check_names(fromcode, tocode))
+            return nullptr;
+        const std::string file_name = icvh_detail::module_file_name(fromcode, tocode);
+        const std::vector<std::string> dirs = icvh_detail::search_dirs(module_dir);
+        for (const std::string &dir : dirs) {
+            const std::string path = find_in_dir(dir, file_name);
+            if (!path.empty())
+                return icvh_module_load(path.c_str());
+        }
+        fail(EINVAL, std::string("no conversion from ") + fromcode + " to " + tocode + " (" +
+                         file_name + " not found in " + join_dirs(dirs) + ")");
+        return nullptr;
+    } catch (const std::bad_alloc &) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+}

@@ -1,0 +1,171 @@
+/*
+ * libicvhost: loads code-conversion modules and drives them, in the manner
+ * of iconv(3).
+ *
+ * A module is a shared object named "FROM%TO.so" that exports the entry
+ * points _icv_open, _icv_iconv, _icv_close and the interface version
+ * _lib_version (which must be 1), and optionally _icv_open_attr,
+ * _icv_iconvstr and _icv_iconvctl.
+ *
+ * Modules are looked up by their two encoding names in these folders, in
+ * order, and the first file found is used:
+ *   1. the folder the caller passes (module_dir), when not NULL or empty;
+ *   2. each folder of the colon-separated environment variable
+ *      ICV_MODULE_PATH (empty entries are skipped);
+ *   3. the installed module folder, "icv/modules" beside the installed
+ *      library; when the library runs from its build tree, the build's
+ *      module folder instead.
+ * An encoding name may hold only ASCII letters, digits and the characters
+ * "-_.:", and may not be "." or "..", so that no name reaches outside these
+ * folders. Within a folder an exact file name is preferred; otherwise a
+ * name that differs only in ASCII letter case is accepted.
+ *
+ * Failures return NULL or (size_t) -1 (or -1) with errno set, as iconv(3)
+ * does; icvh_error() then gives a message that names the module, the
+ * missing symbol or the encoding names.
+ */
+#ifndef ICV_HOST_H
+#define ICV_HOST_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "icv/behavior_flags.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(ICV_BUILDING_HOST)
+#define ICVH_API __attribute__((visibility("default")))
+#else
+#define ICVH_API
+#endif
+
+/* The entry points of a loaded module. Optional ones are NULL when absent. */
+typedef struct icvh_entries {
+    int32_t lib_version;
+    void *(*icv_open)(void);
+    void *(*icv_open_attr)(int flags, void *reserved); /* optional */
+    size_t (*icv_iconv)(void *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
+                        size_t *outbytesleft);
+    void (*icv_close)(void *cd);
+    size_t (*icv_iconvstr)(char *in_str, size_t *in_left, char *out_str, size_t *out_left,
+                           int conv_flags);          /* optional */
+    int (*icv_iconvctl)(void *cd, int request, void *arg); /* optional */
+} icvh_entries;
+
+typedef struct icvh_module icvh_module; /* a loaded module */
+typedef struct icvh_conv *icvh_t;       /* an open conversion */
+
+/*
+ * Message of the calling thread's last failure to find, load or open a
+ * module ("" if none); conversion calls report through errno only.
+ */
+ICVH_API const char *icvh_error(void);
+
+/* 1 when `name` is a valid encoding name; else 0 with errno EINVAL. */
+ICVH_API int icvh_check_name(const char *name);
+
+/*
+ * The folders searched for modules, in order (see above), each passed to
+ * `fn`; a nonzero return from `fn` stops the walk and is returned.
+ */
+typedef int (*icvh_dir_fn)(const char *dir, void *ctx);
+ICVH_API int icvh_search_dirs(const char *module_dir, icvh_dir_fn fn, void *ctx);
+
+/*
+ * The conversions found in the search path, each once (the file that
+ * icvh_open would use), passed to `fn` in search order and, within a folder,
+ * sorted by name. A nonzero return from `fn` stops the walk and is returned.
+ */
+typedef int (*icvh_list_fn)(const char *fromcode, const char *tocode, const char *path,
+                            void *ctx);
+ICVH_API int icvh_list(const char *module_dir, icvh_list_fn fn, void *ctx);
+
+/*
+ * Loads the module at `path` and resolves its entry points.
+ * NULL on failure: errno ENOENT (no such file), ELIBBAD (not a loadable
+ * module, a required symbol missing, or _lib_version not 1), ENOMEM.
+ */
+ICVH_API icvh_module *icvh_module_load(const char *path);
+
+/*
+ * Finds the module for `fromcode` to `tocode` in the search path and loads
+ * it. NULL on failure: errno EINVAL (invalid name, or no such conversion),
+ * or as icvh_module_load.
+ */
+ICVH_API icvh_module *icvh_module_find(const char *fromcode, const char *tocode,
+                                       const char *module_dir);
+
+ICVH_API const icvh_entries *icvh_module_entries(const icvh_module *m);
+ICVH_API const char *icvh_module_path(const icvh_module *m);
+
+/* Unloads the module. Handles opened on it must be closed first. NULL is ignored. */
+ICVH_API void icvh_module_close(icvh_module *m);
+
+/*
+ * Opens a conversion from `fromcode` to `tocode` (iconv_open's order of
+ * arguments) with the module found in the search path. The handle owns the
+ * loaded module. NULL on failure with errno set (EINVAL when there is no
+ * such conversion, as iconv_open reports; otherwise as icvh_module_load or
+ * the module's _icv_open).
+ */
+ICVH_API icvh_t icvh_open(const char *tocode, const char *fromcode);
+
+/*
+ * As icvh_open, with an explicit first folder of the search path (NULL for
+ * none) and behaviour flags (CVB_*), which go to the module's _icv_open_attr.
+ * Flags other than 0 on a module without _icv_open_attr or _icv_iconvctl
+ * fail with ENOTSUP.
+ */
+ICVH_API icvh_t icvh_open_in(const char *tocode, const char *fromcode, const char *module_dir,
+                             unsigned flags);
+
+/* Opens a conversion on an already loaded module; the handle takes it over, also on failure. */
+ICVH_API icvh_t icvh_open_module(icvh_module *m, unsigned flags);
+
+/*
+ * Converts, as iconv(3): a call with `inbuf` NULL (or `*inbuf` NULL) ends
+ * the input, writing what the handle still holds into `*outbuf` (with
+ * `outbuf` NULL too it only resets the conversion state). Returns the
+ * number of characters not converted identically, or (size_t) -1 with
+ * errno E2BIG, EINVAL, EILSEQ, or EBADF for a NULL handle.
+ */
+ICVH_API size_t icvh_iconv(icvh_t cd, char **inbuf, size_t *inbytesleft, char **outbuf,
+                           size_t *outbytesleft);
+
+/*
+ * Control request (CVCTL_*) on an open conversion; `arg` points to an int.
+ * 0 on success, -1 with errno set (ENOTSUP for an unknown request or a
+ * module without _icv_iconvctl, EBADF for a NULL handle, EINVAL for a NULL arg).
+ */
+ICVH_API int icvh_ctl(icvh_t cd, int request, void *arg);
+
+/* Module that serves the conversion. */
+ICVH_API icvh_module *icvh_conv_module(icvh_t cd);
+
+/* Closes the conversion and unloads its module. 0, or -1 with errno EBADF for NULL. */
+ICVH_API int icvh_close(icvh_t cd);
+
+/*
+ * One-shot conversion of a whole string with the module's _icv_iconvstr:
+ * on return `*in_left` and `*out_left` hold the bytes not consumed and not
+ * written. Only CVB_STR_SKIP_NUL and CVB_ILLEGAL_SUBST take effect; a NUL
+ * character ends the conversion unless CVB_STR_SKIP_NUL is set.
+ * Returns the number of characters not converted identically, or
+ * (size_t) -1 with errno set (ENOTSUP when the module lacks it).
+ */
+ICVH_API size_t icvh_module_iconvstr(const icvh_module *m, const char *in_str, size_t *in_left,
+                                     char *out_str, size_t *out_left, int conv_flags);
+
+/* The same, finding and loading the module for the two names for this call. */
+ICVH_API size_t icvh_iconvstr(const char *tocode, const char *fromcode, const char *module_dir,
+                              const char *in_str, size_t *in_left, char *out_str,
+                              size_t *out_left, int conv_flags);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

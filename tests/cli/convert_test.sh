@@ -1,0 +1,120 @@
+#!/bin/bash
+# icvconv end to end with the built module: the conversion, each behaviour
+# option, the counts and the messages, files in order, streaming across
+# buffer boundaries.
+source "$(dirname "$0")/lib.sh"
+
+# Case table: input bytes | options | output bytes | exit status.
+while IFS='|' read -r input opts want want_rc; do
+    [[ -z "$input" || "$input" == \#* ]] && continue
+    read -ra args <<<"$opts"
+    input=$(trim "$input") want=$(trim "$want") want_rc=$(trim "$want_rc")
+    conv $input -- -s "${args[@]}"
+    expect_eq "[$input] $opts: output" "$want" "$out"
+    expect_eq "[$input] $opts: exit status" "$want_rc" "$rc"
+done <<'CASES'
+# the typical call: A, U+00EA U+0304 composed, U+4E00
+00 41 00 ea 03 04 4e 00 |  | 41 88 a3 a4 40 | 0
+# a letter waiting for a mark is written at the end of the input
+00 41 00 ca |  | 41 88 66 | 0
+00 ca 03 0c 00 ea 03 0c |  | 88 64 88 a5 | 0
+# byte-order marks are consumed anywhere
+fe ff 00 41 fe ff 00 42 fe ff |  | 41 42 | 0
+# a character without a Big5-HKSCS form
+00 41 03 04 00 42 |  | 41 3f 42 | 0
+00 41 03 04 00 42 | --unmappable=subst | 41 3f 42 | 0
+00 41 03 04 00 42 | --unmappable=drop | 41 42 | 0
+00 41 03 04 00 42 | --unmappable=hex | 41 4e 49 2d 2d 30 33 4e 49 2d 2d 30 34 42 | 0
+# illegal input: a lone surrogate
+00 41 d8 00 00 42 |  | 41 | 1
+00 41 d8 00 00 42 | --illegal=stop | 41 | 1
+00 41 d8 00 00 42 | --illegal=drop | 41 42 | 0
+00 41 d8 00 00 42 | --illegal=subst | 41 3f 42 | 0
+00 41 d8 00 00 42 | --illegal=hex | 41 49 4c 2d 2d 44 38 49 4c 2d 2d 30 30 42 | 0
+ff fe 00 41 | --illegal=subst | 3f 41 | 0
+# -c drops both kinds; a later option overrides it
+00 41 d8 00 03 04 00 42 | -c | 41 42 | 0
+00 41 d8 00 03 04 00 42 | -c --illegal=subst | 41 3f 42 | 0
+00 41 d8 00 03 04 00 42 | --illegal=subst -c | 41 42 | 0
+# hex text in the input turned back into bytes: IL--e9 and NI--FF
+00 49 00 4c 00 2d 00 2d 00 65 00 39 | --restore-hex=illegal | e9 | 0
+00 49 00 4c 00 2d 00 2d 00 65 00 39 | --restore-hex=nonid | 49 4c 2d 2d 65 39 | 0
+00 4e 00 49 00 2d 00 2d 00 46 00 46 | --restore-hex=nonid | ff | 0
+00 4e 00 49 00 2d 00 2d 00 46 00 46 | --restore-hex=illegal | 4e 49 2d 2d 46 46 | 0
+00 4e 00 49 00 2d 00 2d 00 46 00 46 00 49 00 4c 00 2d 00 2d 00 34 00 31 | --restore-hex=all | ff 41 | 0
+# hex text cut off by the end of the input is written as text
+00 49 00 4c 00 2d | --restore-hex=all | 49 4c 2d | 0
+# explicit names, in any letter case
+00 41 | -f UCS-2BE -t BIG5-HKSCS2008 | 41 | 0
+00 41 | -f ucs-2be --to-code=big5-hkscs2008 | 41 | 0
+CASES
+
+# --unmappable=translit: without a transliteration module the replacement is used.
+translit=$(grep -s '^TRANSLIT_MODULE_PATH' "$BUILD_DIR/CMakeCache.txt" | sed 's/^[^=]*=//')
+if [[ -n "$translit" && ! -e "$translit" ]]; then
+    conv 00 41 03 04 -- -s --unmappable=translit
+    expect_eq "translit without its module falls back to ?" "41 3f" "$out"
+else
+    echo "skip: translit fallback (a transliteration module is present: $translit)"
+fi
+
+# Messages and counts.
+conv 00 41 d8 00 00 42 --
+expect_eq "illegal: message" "icvconv: standard input: illegal input sequence at byte offset 2" "$err"
+conv 00 41 00 --
+expect_eq "incomplete: output before it" "41" "$out"
+expect_eq "incomplete: exit status" "1" "$rc"
+expect_eq "incomplete: message" "icvconv: standard input: incomplete character at end of input" "$err"
+conv 00 41 03 04 03 0c --
+expect_eq "replacement warns with the count" \
+    "icvconv: standard input: warning: 2 characters without an identical form in BIG5-HKSCS2008" "$err"
+conv 00 41 03 04 03 0c -- -s
+expect_eq "-s silences the warning" "" "$err"
+for opt in --unmappable=subst --unmappable=drop -c; do
+    conv 00 41 03 04 -- "$opt"
+    expect_eq "no warning with $opt" "" "$err"
+done
+conv 00 41 03 04 00 ca 03 04 -- -v
+expect_eq "-v reports replaced characters and bytes" \
+    "icvconv: standard input: 1 character replaced, 8 bytes in, 4 bytes out" "$err"
+conv 00 41 03 04 00 41 -- -v --unmappable=drop
+expect_eq "-v counts dropped characters too" \
+    "icvconv: standard input: 1 character replaced, 6 bytes in, 2 bytes out" "$err"
+conv 00 41 -- -v
+expect_eq "-v with nothing replaced" "icvconv: standard input: 0 characters replaced, 2 bytes in, 1 byte out" "$err"
+
+# Files in order, '-' for standard input; each file ends its own input, so
+# a letter at the end of one file does not compose with a mark in the next.
+bytes 00 41 00 ca >"$work/one"
+bytes 03 04 00 42 >"$work/two"
+bytes 00 43 >"$work/three"
+stdin_file="$work/three" run -s "$work/one" - "$work/two"
+expect_eq "files in order with -" "41 88 66 43 3f 42" "$out"
+expect_eq "files in order: exit status" "0" "$rc"
+bytes 00 41 00 42 d8 00 >"$work/bad"
+run "$work/one" "$work/bad" "$work/two"
+expect_eq "illegal in the second file: output up to it, no third file" "41 88 66 41 42" "$out"
+expect_eq "illegal in the second file: message names it" \
+    "icvconv: $work/bad: illegal input sequence at byte offset 4" "$err"
+
+# Streaming: a composed pair and an illegal unit at every position around
+# the 64 KiB read boundary, with the offset counted across reads.
+# repeat HEX COUNT: the bytes HEX, COUNT times
+repeat() { perl -e 'print pack("H*", $ARGV[0]) x $ARGV[1]' "$1" "$2"; }
+for chars in 32766 32767 32768; do
+    { repeat 0041 "$chars"; bytes 00 ca 03 04 00 42; } >"$work/edge"
+    stdin_file="$work/edge" run -s
+    expect_eq "pair after $chars characters" "$(repeat 41 "$chars" | hex) 88 62 42" "$out"
+    { repeat 0041 "$chars"; bytes d8 00 00 42; } >"$work/edge"
+    stdin_file="$work/edge" run
+    expect_eq "illegal after $chars characters: offset" \
+        "icvconv: standard input: illegal input sequence at byte offset $((chars * 2))" "$err"
+done
+
+# The committed sample converts to its committed result.
+"$ICVCONV" "$SAMPLES_DIR/hello.ucs2be" >"$work/hello" 2>"$work/stderr"
+expect_eq "sample: exit status" "0" "$?"
+if cmp -s "$work/hello" "$SAMPLES_DIR/hello.big5hkscs"; then pass "sample: output"; else
+    fail "sample: output"; cmp "$work/hello" "$SAMPLES_DIR/hello.big5hkscs"; fi
+
+finish

@@ -1,0 +1,91 @@
+#!/bin/bash
+# icvconv's exit statuses and messages for usage, module and input errors,
+# the module search path, -l, --help.
+source "$(dirname "$0")/lib.sh"
+
+bytes 00 41 >"$work/a"
+
+# Usage errors: exit 2, a message, a hint.
+while IFS='|' read -r opts message; do
+    [[ -z "$opts" ]] && continue
+    read -ra args <<<"$opts"
+    run "${args[@]}" "$work/a"
+    expect_eq "$opts: exit status" "2" "$rc"
+    expect_has "$opts: message" "icvconv: $message" "$err"
+    expect_has "$opts: hint" "Try 'icvconv --help'" "$err"
+    expect_eq "$opts: no output" "" "$out"
+done <<'CASES'
+--bogus|unknown option '--bogus'
+-x|unknown option '-x'
+--illegal=maybe|invalid value 'maybe' for --illegal (choose stop, drop, subst, hex)
+--unmappable=keep|invalid value 'keep' for --unmappable (choose subst, drop, hex, translit)
+--restore-hex=some|invalid value 'some' for --restore-hex (choose illegal, nonid, all)
+CASES
+"$ICVCONV" -f >/dev/null 2>"$work/stderr"
+expect_eq "missing argument: exit status" "2" "$?"
+expect_has "missing argument: message" "option '-f' requires an argument" "$(cat "$work/stderr")"
+
+# Names that could reach outside the module folders never get there.
+mkdir -p "$work/mods/sub"
+cp "$FAKE_MODULE_DIR/TEST-IN%TEST-OUT.so" "$work/mods/TEST-IN%TEST-OUT.so"
+for name in ../TEST-IN sub/../TEST-IN "" . ..; do
+    run --module-dir "$work/mods/sub" -f "$name" -t TEST-OUT "$work/a"
+    expect_eq "name '$name': exit status" "2" "$rc"
+    expect_eq "name '$name': message" \
+        "icvconv: invalid encoding name '$name': only letters, digits and -_.: are allowed" "$err"
+done
+
+# Module errors: exit 2 with the module or symbol named.
+run -t NOPE "$work/a"
+expect_eq "no module: exit status" "2" "$rc"
+expect_has "no module: message" "icvconv: no conversion from UCS-2BE to NOPE (UCS-2BE%NOPE.so not found in" "$err"
+run --module-dir "$FAKE_MODULE_DIR" -f NO-ICONV -t TEST-OUT "$work/a"
+expect_eq "module without _icv_iconv: exit status" "2" "$rc"
+expect_eq "module without _icv_iconv: message" \
+    "icvconv: module '$FAKE_MODULE_DIR/NO-ICONV%TEST-OUT.so': missing symbol '_icv_iconv'" "$err"
+run --module-dir "$FAKE_MODULE_DIR" -f VERSION-2 -t TEST-OUT "$work/a"
+expect_eq "module of version 2: exit status" "2" "$rc"
+expect_has "module of version 2: message" "VERSION-2%TEST-OUT.so': interface version 2" "$err"
+
+# Search order: --module-dir, then ICV_MODULE_PATH, then the build's modules.
+mkdir -p "$work/m1" "$work/m2"
+cp "$FAKE_MODULE_DIR/TEST-IN%TEST-OUT.so" "$work/m1/"
+cp "$FAKE_MODULE_DIR/TEST-IN%TEST-OUT.so" "$work/m2/"
+ICV_MODULE_PATH="$work/m2" run -l
+expect_has "-l: the built module by default" \
+    "UCS-2BE -> BIG5-HKSCS2008	$BUILD_DIR/modules/UCS-2BE%BIG5-HKSCS2008.so" "$(cat "$work/stdout")"
+expect_has "-l: ICV_MODULE_PATH" "TEST-IN -> TEST-OUT	$work/m2/TEST-IN%TEST-OUT.so" "$(cat "$work/stdout")"
+expect_eq "-l: exit status" "0" "$rc"
+ICV_MODULE_PATH="$work/m2" run -l --module-dir "$work/m1"
+expect_has "-l: --module-dir first" "TEST-IN -> TEST-OUT	$work/m1/TEST-IN%TEST-OUT.so" "$(cat "$work/stdout")"
+expect_eq "-l: a conversion once" "1" "$(grep -c 'TEST-IN -> TEST-OUT' "$work/stdout")"
+printf 'xy' >"$work/plain"
+ICV_MODULE_PATH="$work/m2" run -f TEST-IN -t TEST-OUT "$work/plain"
+expect_eq "ICV_MODULE_PATH is searched" "78 79" "$out"
+ICV_MODULE_PATH="$work/none::$work/m2" run -f TEST-IN -t TEST-OUT "$work/plain"
+expect_eq "ICV_MODULE_PATH: each folder in order" "78 79" "$out"
+run --module-dir "$work/empty" -f TEST-IN -t TEST-OUT "$work/plain"
+expect_eq "not found without the folder: exit status" "2" "$rc"
+
+# Input errors: exit 2 with the file named.
+run "$work/missing"
+expect_eq "missing file: exit status" "2" "$rc"
+expect_eq "missing file: message" "icvconv: $work/missing: No such file or directory" "$err"
+run "$work"
+expect_eq "folder as input: exit status" "2" "$rc"
+expect_eq "folder as input: message" "icvconv: $work: read error: Is a directory" "$err"
+run "$work/a" "$work/missing"
+expect_eq "missing second file: first converted" "41" "$out"
+expect_eq "missing second file: exit status" "2" "$rc"
+
+# --help and --version.
+run --help
+expect_eq "--help: exit status" "0" "$rc"
+expect_has "--help: usage" "Usage: icvconv [-f FROM] [-t TO] [options] [FILE...]" "$(cat "$work/stdout")"
+for opt in --module-dir --illegal=stop --unmappable=subst --restore-hex= --progress -o -l -c -s -v; do
+    expect_has "--help mentions $opt" "$opt" "$(cat "$work/stdout")"
+done
+run --version
+expect_has "--version" "icvconv " "$(cat "$work/stdout")"
+
+finish

@@ -1,0 +1,267 @@
+// The four Big5-HKSCS characters written in Unicode as a base letter and a
+// combining mark: composing them while reading, within a call and across
+// calls, and writing a pinc as its code points in expansion mode.
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+
+namespace {
+
+constexpr uint16_t E_CIRC = 0x00EA, CAP_E_CIRC = 0x00CA; // ê, Ê
+constexpr uint16_t MACRON = 0x0304, CARON = 0x030C;
+constexpr uint16_t BOM = 0xFEFF;
+
+struct compose_case {
+    const char *name;
+    uint32_t flags;
+    std::vector<bytes> chunks; // one conversion call each, then the end-of-input call
+    bytes out;
+    size_t count; // sum of the calls' results
+};
+
+void run_compose_cases(const compose_case *cases, size_t n)
+{
+    for (size_t i = 0; i < n; i++) {
+        const compose_case &c = cases[i];
+        SCOPED_TRACE(c.name);
+        handle h(c.flags);
+        bytes all;
+        std::vector<call_outcome> calls = convert_chunks(h, c.chunks, &all);
+        ASSERT_EQ(calls.size(), c.chunks.size() + 1) << "a call failed";
+        size_t count = 0;
+        for (const call_outcome &r : calls) {
+            count += r.result;
+            EXPECT_EQ(r.err, &r == &calls.back() ? errno_sentinel : 0);
+        }
+        EXPECT_EQ(all, c.out) << to_hex(all);
+        EXPECT_EQ(count, c.count);
+        EXPECT_EQ(h->comp_buf_len, 0u);
+    }
+}
+
+TEST(Composition, WithinOneCall)
+{
+    const compose_case cases[] = {
+        {"ê macron", 0, {ucs2({E_CIRC, MACRON})}, hex("88 A3"), 0},
+        {"ê caron", 0, {ucs2({E_CIRC, CARON})}, hex("88 A5"), 0},
+        {"Ê macron", 0, {ucs2({CAP_E_CIRC, MACRON})}, hex("88 62"), 0},
+        {"Ê caron", 0, {ucs2({CAP_E_CIRC, CARON})}, hex("88 64"), 0},
+        {"Ê then A", 0, {ucs2({CAP_E_CIRC, 'A'})}, hex("88 66 41"), 0},
+        {"Ê then ê macron", 0, {ucs2({CAP_E_CIRC, E_CIRC, MACRON})}, hex("88 66 88 A3"), 0},
+        {"ê ê caron", 0, {ucs2({E_CIRC, E_CIRC, CARON})}, hex("88 A7 88 A5"), 0},
+        {"Ê Ê", 0, {ucs2({CAP_E_CIRC, CAP_E_CIRC})}, hex("88 66 88 66"), 0},
+        {"mark alone", 0, {ucs2({MACRON})}, hex("3F"), 1},
+        {"mark before the letter", 0, {ucs2({MACRON, CAP_E_CIRC})}, hex("3F 88 66"), 1},
+        {"second mark", 0, {ucs2({E_CIRC, MACRON, MACRON})}, hex("88 A3 3F"), 1},
+        {"mark after CJK", 0, {ucs2({0x4E00, MACRON})}, hex("A4 40 3F"), 1},
+        {"Ê then CJK", 0, {ucs2({CAP_E_CIRC, 0x4E00})}, hex("88 66 A4 40"), 0},
+        {"Ê then NUL", 0, {ucs2({CAP_E_CIRC, 0x0000})}, hex("88 66 00"), 0},
+        {"mark inside the call breaks", 0, {ucs2({CAP_E_CIRC, BOM, MACRON})}, hex("88 66 3F"), 1},
+        {"illegal unit between, dropped", CVB_ILLEGAL_DROP, {ucs2({CAP_E_CIRC, 0xD800, MACRON})},
+         hex("88 66 3F"), 1},
+        {"illegal unit between, replaced", CVB_ILLEGAL_SUBST,
+         {ucs2({CAP_E_CIRC, 0xD800, MACRON})}, hex("88 66 3F 3F"), 1},
+        {"composed character is not non-identical", CVB_NONID_DROP,
+         {ucs2({CAP_E_CIRC, MACRON, MACRON})}, hex("88 62"), 1},
+    };
+    run_compose_cases(cases, std::size(cases));
+}
+
+TEST(Composition, AcrossCalls)
+{
+    const compose_case cases[] = {
+        {"Ê waits for the end of input", 0, {ucs2({CAP_E_CIRC})}, hex("88 66"), 0},
+        {"Ê then macron", 0, {ucs2({CAP_E_CIRC}), ucs2({MACRON})}, hex("88 62"), 0},
+        {"Ê then A", 0, {ucs2({CAP_E_CIRC}), ucs2({'A'})}, hex("88 66 41"), 0},
+        {"Ê then ê then caron", 0, {ucs2({E_CIRC}), ucs2({E_CIRC}), ucs2({CARON})},
+         hex("88 A7 88 A5"), 0},
+        {"Ê then empty call", 0, {ucs2({CAP_E_CIRC}), {}, ucs2({MACRON})}, hex("88 62"), 0},
+        // A byte-order mark at a call boundary does not break a sequence.
+        {"mark ends the first call", 0, {ucs2({CAP_E_CIRC, BOM}), ucs2({MACRON})}, hex("88 62"),
+         0},
+        {"mark starts the second call", 0, {ucs2({CAP_E_CIRC}), ucs2({BOM, MACRON})},
+         hex("88 62"), 0},
+        {"mark alone between", 0, {ucs2({CAP_E_CIRC}), ucs2({BOM}), ucs2({MACRON})},
+         hex("88 62"), 0},
+        {"mark then A", 0, {ucs2({CAP_E_CIRC}), ucs2({BOM, 'A'})}, hex("88 66 41"), 0},
+        // A letter waiting from an earlier call is taken alone before an
+        // illegal unit, as within one call.
+        {"illegal unit after waiting Ê, replaced", CVB_ILLEGAL_SUBST,
+         {ucs2({CAP_E_CIRC}), ucs2({0xD800, MACRON})}, hex("88 66 3F 3F"), 1},
+        {"illegal unit after waiting Ê, dropped", CVB_ILLEGAL_DROP,
+         {ucs2({CAP_E_CIRC}), ucs2({0xD800, MACRON})}, hex("88 66 3F"), 1},
+        {"illegal unit after waiting Ê, hex", CVB_ILLEGAL_TO_HEX,
+         {ucs2({CAP_E_CIRC}), ucs2({0xDC00, CARON})}, hex("88 66") + ascii("IL--DCIL--00?"), 1},
+    };
+    run_compose_cases(cases, std::size(cases));
+}
+
+TEST(Composition, LetterAtEndOfCallIsConsumedAndWaits)
+{
+    handle h;
+    call_outcome r = convert(h, ucs2({'A', CAP_E_CIRC}), 16);
+    EXPECT_EQ(r.out, hex("41"));
+    EXPECT_EQ(r.result, 0u);
+    EXPECT_EQ(r.err, 0);
+    EXPECT_EQ(r.consumed, 4u);
+    EXPECT_EQ(r.comp_buf_len, 1u);
+    EXPECT_EQ(h->comp_buf[0], CAP_E_CIRC);
+}
+
+TEST(Composition, IllegalUnitAfterLetterWithoutFlags)
+{
+    // Within one call and across calls alike: Ê written, then EILSEQ at D8.
+    handle one;
+    call_outcome r = convert(one, ucs2({CAP_E_CIRC, 0xD800}), 16);
+    EXPECT_EQ(r.out, hex("88 66"));
+    EXPECT_EQ(r.err, EILSEQ);
+    EXPECT_EQ(r.consumed, 2u);
+    EXPECT_EQ(r.comp_buf_len, 0u);
+
+    handle two;
+    convert(two, ucs2({CAP_E_CIRC}), 16);
+    call_outcome second = convert(two, ucs2({0xD800}), 16);
+    EXPECT_EQ(second.out, hex("88 66"));
+    EXPECT_EQ(second.result, failed);
+    EXPECT_EQ(second.err, EILSEQ);
+    EXPECT_EQ(second.consumed, 0u);
+    EXPECT_EQ(second.comp_buf_len, 0u);
+    EXPECT_EQ(end_input(two, 16).out, bytes{});
+}
+
+TEST(Composition, MarkCutShortAfterLetter)
+{
+    // Within one call the unfinished mark breaks the sequence.
+    handle one;
+    call_outcome first = convert(one, hex("00 CA 03"), 16);
+    EXPECT_EQ(first.out, hex("88 66"));
+    EXPECT_EQ(first.err, EINVAL);
+    EXPECT_EQ(first.in_left, 1u);
+    call_outcome rest = convert(one, hex("03 04"), 16);
+    EXPECT_EQ(rest.out, hex("3F"));
+    EXPECT_EQ(rest.result, 1u);
+
+    // A letter waiting from an earlier call keeps waiting for a unit that is
+    // only cut short.
+    handle two;
+    convert(two, hex("00 CA"), 16);
+    call_outcome cut = convert(two, hex("03"), 16);
+    EXPECT_EQ(cut.out, bytes{});
+    EXPECT_EQ(cut.err, EINVAL);
+    EXPECT_EQ(cut.in_left, 1u);
+    EXPECT_EQ(cut.comp_buf_len, 1u);
+    call_outcome whole = convert(two, hex("03 04"), 16);
+    EXPECT_EQ(whole.out, hex("88 62"));
+    EXPECT_EQ(whole.result, 0u);
+}
+
+struct room_case {
+    const char *name;
+    std::vector<uint16_t> waiting; // converted in an earlier call
+    std::vector<uint16_t> in;
+    size_t room;
+    bytes out;
+    size_t consumed;
+    uint64_t comp_buf_len;
+};
+
+TEST(Composition, PassThatDoesNotCommitKeepsCompositionState)
+{
+    const room_case cases[] = {
+        {"waiting Ê, macron, 1 byte", {CAP_E_CIRC}, {MACRON}, 1, {}, 0, 1},
+        {"waiting Ê, A, 1 byte", {CAP_E_CIRC}, {'A'}, 1, {}, 0, 1},
+        // The waiting letter is written, then the room is full: nothing of the
+        // new input is consumed, yet the letter no longer waits.
+        {"waiting Ê, A, 2 bytes", {CAP_E_CIRC}, {'A'}, 2, hex("88 66"), 0, 0},
+        {"waiting Ê, CJK, 3 bytes", {CAP_E_CIRC}, {0x4E00}, 3, hex("88 66"), 0, 0},
+        {"Ê macron, 1 byte", {}, {CAP_E_CIRC, MACRON}, 1, {}, 0, 0},
+        {"Ê A, 2 bytes", {}, {CAP_E_CIRC, 'A'}, 2, hex("88 66"), 2, 0},
+        {"A Ê macron, 2 bytes", {}, {'A', CAP_E_CIRC, MACRON}, 2, hex("41"), 2, 0},
+    };
+    for (const room_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        handle h;
+        if (!c.waiting.empty()) {
+            ASSERT_EQ(convert(h, ucs2(c.waiting), 16).comp_buf_len, c.waiting.size());
+        }
+        call_outcome r = convert(h, ucs2(c.in), c.room);
+        EXPECT_EQ(r.out, c.out) << to_hex(r.out);
+        EXPECT_EQ(r.result, failed);
+        EXPECT_EQ(r.err, E2BIG);
+        EXPECT_EQ(r.consumed, c.consumed);
+        EXPECT_EQ(r.comp_buf_len, c.comp_buf_len);
+        if (c.comp_buf_len) {
+            EXPECT_EQ(h->comp_buf[0], CAP_E_CIRC);
+        }
+        // The repeated call with room finds the same state.
+        const bytes in = ucs2(c.in);
+        call_outcome retry = convert(h, bytes(in.begin() + (long)r.consumed, in.end()), 16);
+        EXPECT_NE(retry.result, failed);
+        bytes all = r.out + retry.out + end_input(h, 16).out;
+        handle ample;
+        bytes expected;
+        std::vector<bytes> chunks;
+        if (!c.waiting.empty())
+            chunks.push_back(ucs2(c.waiting));
+        chunks.push_back(in);
+        convert_chunks(ample, chunks, &expected);
+        EXPECT_EQ(all, expected) << to_hex(all);
+    }
+}
+
+TEST(Composition, WithoutTableOrInExpansionModeEveryCharacterStandsAlone)
+{
+    handle no_table;
+    no_table->comp_tab = nullptr;
+    no_table->comp_tab_len = 0;
+    call_outcome a = convert(no_table, ucs2({E_CIRC, MACRON, CAP_E_CIRC}), 16);
+    EXPECT_EQ(a.out, hex("88 A7 3F 88 66"));
+    EXPECT_EQ(a.result, 1u);
+    EXPECT_EQ(a.comp_buf_len, 0u);
+
+    handle expanding;
+    expanding->comp_mode = 1;
+    call_outcome b = convert(expanding, ucs2({E_CIRC, MACRON, CAP_E_CIRC}), 16);
+    EXPECT_EQ(b.out, hex("88 A7 3F 88 66"));
+    EXPECT_EQ(b.result, 1u);
+    EXPECT_EQ(b.comp_buf_len, 0u);
+}
+
+TEST(Composition, ExpansionWritesTheSequenceOfAPinc)
+{
+    // The direct converter turns "P" into the pinc of Ê + macron and "Q" into
+    // a pinc without a row. In expansion mode the row's codes are written
+    // one by one as target codes; in composing mode the pinc is the one
+    // Big5-HKSCS character.
+    struct row {
+        int comp_mode;
+        const char *in;
+        size_t room;
+        bytes out;
+        size_t result;
+        size_t consumed;
+    };
+    const row rows[] = {
+        {1, "P", 16, hex("CA 03 04"), 0, 2},
+        {1, "xPy", 16, hex("78 CA 03 04 79"), 0, 6},
+        {1, "QA", 16, hex("41"), 0, 4},
+        {1, "P", 2, {}, failed, 0}, // all or nothing
+        {1, "xP", 3, hex("78"), failed, 2},
+        {1, "P", 3, hex("CA 03 04"), 0, 2},
+        {0, "P", 16, hex("88 62"), 0, 2},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(::testing::Message() << "mode " << r.comp_mode << " input " << r.in
+                                          << " room " << r.room);
+        handle h;
+        h->comp_mode = r.comp_mode;
+        h->direct_inc_conv = test_direct_inc_conv;
+        call_outcome c = convert(h, ucs2_text(r.in), r.room);
+        EXPECT_EQ(c.out, r.out) << to_hex(c.out);
+        EXPECT_EQ(c.result, r.result);
+        EXPECT_EQ(c.err, r.result == failed ? E2BIG : 0);
+        EXPECT_EQ(c.consumed, r.consumed);
+    }
+}
+
+} // namespace

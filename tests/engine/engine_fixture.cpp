@@ -1,0 +1,203 @@
+#include "engine_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <memory>
+
+namespace {
+
+constexpr size_t guard_len = 8;
+constexpr unsigned char guard_byte = 0xA5;
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+void expect_guard_intact(const unsigned char *guard)
+{
+    for (size_t i = 0; i < guard_len; i++)
+        EXPECT_EQ(guard[i], guard_byte) << "a byte was written beyond the output room";
+}
+
+} // namespace
+
+bytes hex(std::string_view s)
+{
+    bytes b;
+    int high = -1;
+    for (char c : s) {
+        if (c == ' ' || c == '|')
+            continue;
+        int d = hex_digit(c);
+        if (d < 0) {
+            ADD_FAILURE() << "bad hex text: " << s;
+            return b;
+        }
+        if (high < 0) {
+            high = d;
+        } else {
+            b.push_back((unsigned char)(high * 16 + d));
+            high = -1;
+        }
+    }
+    if (high >= 0)
+        ADD_FAILURE() << "odd number of hex digits: " << s;
+    return b;
+}
+
+bytes ascii(std::string_view s)
+{
+    return bytes(s.begin(), s.end());
+}
+
+bytes ucs2_text(std::string_view s)
+{
+    bytes b;
+    for (char c : s) {
+        b.push_back(0);
+        b.push_back((unsigned char)c);
+    }
+    return b;
+}
+
+bytes ucs2(const std::vector<uint16_t> &units)
+{
+    bytes b;
+    for (uint16_t u : units) {
+        b.push_back((unsigned char)(u >> 8));
+        b.push_back((unsigned char)u);
+    }
+    return b;
+}
+
+bytes operator+(bytes a, const bytes &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::string to_hex(const bytes &b)
+{
+    std::string s;
+    char buf[4];
+    for (size_t i = 0; i < b.size(); i++) {
+        snprintf(buf, sizeof buf, i ? " %02X" : "%02X", b[i]);
+        s += buf;
+    }
+    return s;
+}
+
+handle::handle(uint32_t flags) : st((generic_iconv_state *)_icv_open_attr((int)flags, nullptr))
+{
+    if ((void *)st == (void *)-1) {
+        ADD_FAILURE() << "_icv_open_attr failed, errno " << errno;
+        st = nullptr;
+    }
+}
+
+handle::~handle()
+{
+    if (st)
+        _icv_close(st);
+}
+
+call_outcome convert(void *cd, const bytes &in, size_t room)
+{
+    // Exactly sized buffers, so that a read or write past them shows.
+    std::unique_ptr<unsigned char[]> in_buf(new unsigned char[in.size() ? in.size() : 1]);
+    memcpy(in_buf.get(), in.data(), in.size());
+    std::unique_ptr<unsigned char[]> out_buf(new unsigned char[room + guard_len]);
+    memset(out_buf.get(), guard_byte, room + guard_len);
+
+    char *in_ptr = (char *)in_buf.get();
+    char *out_ptr = (char *)out_buf.get();
+    size_t in_left = in.size(), out_left = room;
+    errno = errno_sentinel;
+    call_outcome r{};
+    r.result = _icv_iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+    r.err = errno;
+    r.in_left = in_left;
+    r.out_left = out_left;
+    r.consumed = (size_t)(in_ptr - (char *)in_buf.get());
+    const size_t written = (size_t)(out_ptr - (char *)out_buf.get());
+    EXPECT_EQ(r.consumed + in_left, in.size()) << "input pointer and count disagree";
+    EXPECT_EQ(written + out_left, room) << "output pointer and count disagree";
+    expect_guard_intact(out_buf.get() + room);
+    r.out.assign(out_buf.get(), out_buf.get() + (written <= room ? written : room));
+    if (cd) {
+        const generic_iconv_state *st = (const generic_iconv_state *)cd;
+        r.comp_buf_len = st->comp_buf_len;
+        r.restore_buf_len = st->restore_buf_len;
+    }
+    return r;
+}
+
+call_outcome end_input(void *cd, size_t room)
+{
+    std::unique_ptr<unsigned char[]> out_buf(new unsigned char[room + guard_len]);
+    memset(out_buf.get(), guard_byte, room + guard_len);
+    char *out_ptr = (char *)out_buf.get();
+    size_t out_left = room;
+    size_t in_left = 12345; // not read by an end-of-input call
+    errno = errno_sentinel;
+    call_outcome r{};
+    r.result = _icv_iconv(cd, nullptr, &in_left, &out_ptr, &out_left);
+    r.err = errno;
+    r.in_left = in_left;
+    r.out_left = out_left;
+    const size_t written = (size_t)(out_ptr - (char *)out_buf.get());
+    EXPECT_EQ(written + out_left, room) << "output pointer and count disagree";
+    EXPECT_EQ(in_left, 12345u) << "an end-of-input call changed *inbytesleft";
+    expect_guard_intact(out_buf.get() + room);
+    r.out.assign(out_buf.get(), out_buf.get() + (written <= room ? written : room));
+    if (cd) {
+        const generic_iconv_state *st = (const generic_iconv_state *)cd;
+        r.comp_buf_len = st->comp_buf_len;
+        r.restore_buf_len = st->restore_buf_len;
+    }
+    return r;
+}
+
+std::vector<call_outcome> convert_chunks(void *cd, const std::vector<bytes> &chunks,
+                                         bytes *all_out)
+{
+    std::vector<call_outcome> calls;
+    for (const bytes &chunk : chunks) {
+        calls.push_back(convert(cd, chunk, 12 * chunk.size() + 16));
+        all_out->insert(all_out->end(), calls.back().out.begin(), calls.back().out.end());
+        if (calls.back().result == failed)
+            return calls;
+    }
+    calls.push_back(end_input(cd, 64));
+    all_out->insert(all_out->end(), calls.back().out.begin(), calls.back().out.end());
+    return calls;
+}
+
+int test_direct_inc_conv(uint32_t *out, uint32_t inc)
+{
+    switch (inc) {
+    case 'X':
+        return -1;
+    case 'Y':
+        return 0;
+    case 'P':
+        *out = 0xFFFF0002u;
+        return 1;
+    case 'Q':
+        *out = 0xFFFF0009u;
+        return 1;
+    default:
+        *out = inc;
+        return 1;
+    }
+}

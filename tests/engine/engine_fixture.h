@@ -1,0 +1,79 @@
+// Helpers for the engine's behaviour tests: byte strings written as hex or
+// ASCII, a handle that closes itself, and one conversion call (or end-of-input
+// call) run with an exact input buffer and a given output room, reporting
+// what the call did.
+#ifndef ICV_TESTS_ENGINE_FIXTURE_H
+#define ICV_TESTS_ENGINE_FIXTURE_H
+
+#include <errno.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "icv/generic_iconv.h"
+
+using bytes = std::vector<unsigned char>;
+
+// "00 41 D8 00" -> {0x00, 0x41, 0xD8, 0x00}; spaces and '|' are ignored.
+bytes hex(std::string_view s);
+// "IL--41" -> the ASCII bytes of the text (the form Big5-HKSCS writes it in).
+bytes ascii(std::string_view s);
+// "IL--41" -> the text as UCS-2BE input.
+bytes ucs2_text(std::string_view s);
+// UCS-2 code units -> UCS-2BE input bytes.
+bytes ucs2(const std::vector<uint16_t> &units);
+bytes operator+(bytes a, const bytes &b);
+// Bytes as "41 88 A3", for failure messages.
+std::string to_hex(const bytes &b);
+
+// errno is set to this before every call, so a call that leaves errno alone
+// is told from one that clears it.
+constexpr int errno_sentinel = EDOM;
+
+// A handle from _icv_open_attr, closed when it goes out of scope.
+struct handle {
+    generic_iconv_state *st;
+    explicit handle(uint32_t flags = 0);
+    ~handle();
+    handle(const handle &) = delete;
+    handle &operator=(const handle &) = delete;
+    generic_iconv_state *operator->() const { return st; }
+    operator void *() const { return st; }
+};
+
+struct call_outcome {
+    bytes out;          // bytes written by the call
+    size_t result;      // the call's result
+    int err;            // errno after the call
+    size_t consumed;    // bytes the input pointer moved on
+    size_t in_left;     // *inbytesleft after the call
+    size_t out_left;    // *outbytesleft after the call
+    uint64_t comp_buf_len;
+    uint64_t restore_buf_len;
+};
+
+constexpr size_t failed = (size_t)-1;
+
+// One call with input. The output area has `room` bytes followed by guard
+// bytes that must stay untouched; the input pointers must agree with the
+// counts.
+call_outcome convert(void *cd, const bytes &in, size_t room);
+// One end-of-input call (null input pointer) with `room` bytes of output.
+call_outcome end_input(void *cd, size_t room);
+
+// Calls with each chunk in turn, with ample room, then the end-of-input call;
+// stops at the first failed call. Returns the outcome of every call made
+// (the last one is the end-of-input call when all succeeded); `all_out` gets
+// every byte written.
+std::vector<call_outcome> convert_chunks(void *cd, const std::vector<bytes> &chunks,
+                                         bytes *all_out);
+
+// A direct inc converter for handles that set direct_inc_conv: "X" is
+// illegal (-1), "Y" non-identical (0), "P" becomes the pinc of U+00CA U+0304,
+// "Q" a pinc that no composition row has; anything else stays as it is.
+int test_direct_inc_conv(uint32_t *out, uint32_t inc);
+
+#endif

@@ -1,0 +1,199 @@
+// Where the input is cut into calls, and how small the output buffers are,
+// must not change what comes out: random inputs converted in one call are
+// compared with the same inputs split at random character boundaries and
+// converted with random small output buffers.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "engine_fixture.h"
+
+namespace {
+
+constexpr uint16_t BOM = 0xFEFF;
+
+bool is_composition_letter(uint16_t u)
+{
+    return u == 0x00CA || u == 0x00EA;
+}
+
+// Characters weighted so that letters meet marks often.
+const uint16_t alphabet[] = {
+    'A', 'z', '0', '-', 'I', 'L', 'N', 0x0000,    // ASCII and NUL
+    0x00CA, 0x00EA, 0x00CA, 0x00EA,               // composition letters
+    0x0304, 0x030C, 0x0304, 0x030C,               // combining marks
+    0x4E00, 0x4E01, 0x9F98, 0x3000,               // CJK and a CJK symbol
+    0x0080, 0x00FF, 0x0301, 0x10FF,               // without a Big5-HKSCS form
+    BOM, BOM,                                     // byte-order marks
+    0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xFFFE, 0xFFFF, // illegal units
+};
+
+const uint32_t flag_choices[] = {CVB_STR_SKIP_NUL, CVB_ILLEGAL_SUBST, CVB_ILLEGAL_DROP,
+                                 CVB_ILLEGAL_TO_HEX, CVB_NONID_DROP, CVB_NONID_TO_HEX,
+                                 CVB_TRANSLIT, 0x10000, 0x80000000};
+
+struct run_outcome {
+    bytes out;
+    int err = 0;          // errno of the call that failed other than with E2BIG, else 0
+    size_t err_pos = 0;   // input offset where that call stopped
+    size_t count = 0;     // sum of the results of the calls that succeeded
+    bool any_failed = false;
+};
+
+std::string describe(const std::vector<uint16_t> &units, const std::vector<size_t> &splits,
+                     uint32_t flags)
+{
+    std::ostringstream s;
+    s << std::hex << "flags 0x" << flags << " units";
+    for (uint16_t u : units)
+        s << ' ' << u;
+    s << " splits (unit index)" << std::dec;
+    for (size_t p : splits)
+        s << ' ' << p;
+    return s.str();
+}
+
+// A split between a composition letter and the next character that is not a
+// byte-order mark, with a mark next to the split, is left out on purpose: a
+// mark at a call boundary does not break the sequence, a mark inside a call
+// does. The composition tests cover those boundaries.
+bool split_allowed(const std::vector<uint16_t> &units, size_t at)
+{
+    size_t j = at;
+    while (j > 0 && units[j - 1] == BOM)
+        j--;
+    if (j == 0 || !is_composition_letter(units[j - 1]))
+        return true;
+    const bool mark_before = units[at - 1] == BOM;
+    const bool mark_after = at < units.size() && units[at] == BOM;
+    return !(mark_before || mark_after);
+}
+
+// Converts `in` in one call per chunk (chunk_ends: offsets where each ends),
+// then ends the input. With `rng` every call gets a random small output room,
+// repeated after E2BIG; without it the room is ample. Checks after every call
+// that the two pending buffers are never both in use.
+run_outcome run_chunks(uint32_t flags, const bytes &in, const std::vector<size_t> &chunk_ends,
+                       std::mt19937 *rng)
+{
+    run_outcome r;
+    handle h(flags);
+    std::uniform_int_distribution<size_t> room_dist(1, 8);
+    auto pick_room = [&]() { return rng ? room_dist(*rng) : 12 * in.size() + 16; };
+    size_t pos = 0;
+    for (size_t end : chunk_ends) {
+        size_t room = pick_room();
+        while (pos < end) {
+            call_outcome c = convert(h, bytes(in.begin() + (long)pos, in.begin() + (long)end), room);
+            r.out = r.out + c.out;
+            pos += c.consumed;
+            EXPECT_FALSE(h->comp_buf_len > 0 && h->restore_buf_len > 0)
+                << "both pending buffers in use";
+            if (c.result != failed) {
+                EXPECT_EQ(pos, end);
+                r.count += c.result;
+                break;
+            }
+            r.any_failed = true;
+            if (c.err != E2BIG) {
+                r.err = c.err;
+                r.err_pos = pos;
+                break;
+            }
+            // Repeat after E2BIG; grow the room when nothing moved.
+            room = (c.consumed == 0 && c.out.empty()) ? room + 1 : pick_room();
+        }
+        if (r.err)
+            break;
+    }
+    size_t room = pick_room();
+    for (;;) {
+        call_outcome c = end_input(h, room);
+        r.out = r.out + c.out;
+        if (c.result != failed)
+            break;
+        EXPECT_EQ(c.err, E2BIG);
+        if (c.err != E2BIG)
+            break;
+        r.any_failed = true;
+        room = c.out.empty() ? room + 1 : pick_room();
+    }
+    EXPECT_EQ(h->comp_buf_len, 0u);
+    EXPECT_EQ(h->restore_buf_len, 0u);
+    return r;
+}
+
+TEST(SplitProperty, SplitsAndSmallBuffersDoNotChangeTheResult)
+{
+    std::mt19937 rng(20240517u);
+    std::uniform_int_distribution<size_t> len_dist(0, 16);
+    std::uniform_int_distribution<size_t> unit_dist(0, std::size(alphabet) - 1);
+    std::uniform_int_distribution<int> coin(0, 3);
+    int failures = 0;
+    for (int iter = 0; iter < 3000 && failures < 5; iter++) {
+        std::vector<uint16_t> units(len_dist(rng));
+        for (uint16_t &u : units)
+            u = alphabet[unit_dist(rng)];
+        uint32_t flags = 0;
+        for (uint32_t f : flag_choices)
+            if (coin(rng) == 0)
+                flags |= f;
+        std::vector<size_t> splits;
+        for (size_t at = 1; at < units.size(); at++)
+            if (coin(rng) == 0 && split_allowed(units, at))
+                splits.push_back(at);
+
+        const bytes in = ucs2(units);
+        std::vector<size_t> chunk_ends;
+        for (size_t at : splits)
+            chunk_ends.push_back(2 * at);
+        chunk_ends.push_back(in.size());
+
+        SCOPED_TRACE(describe(units, splits, flags));
+        const run_outcome whole = run_chunks(flags, in, {in.size()}, nullptr);
+        ASSERT_FALSE(whole.any_failed && whole.err == 0) << "one call with ample room hit E2BIG";
+        const run_outcome split = run_chunks(flags, in, chunk_ends, &rng);
+
+        EXPECT_EQ(split.out, whole.out) << "one call: " << to_hex(whole.out)
+                                        << "\nsplit:    " << to_hex(split.out);
+        EXPECT_EQ(split.err, whole.err);
+        EXPECT_EQ(split.err_pos, whole.err_pos);
+        if (!split.any_failed && !whole.any_failed) {
+            EXPECT_EQ(split.count, whole.count);
+        }
+        if (::testing::Test::HasFailure())
+            failures++;
+    }
+}
+
+// Hex restore has its own cross-call rules, so outputs are not compared
+// here; but whatever the calls, the two pending buffers are never both in
+// use and the end-of-input call empties them.
+TEST(SplitProperty, PendingBuffersNeverBothInUseWithRestoreFlags)
+{
+    const uint16_t letters[] = {'I', 'L', 'N', '-', '4', 'f', 'x', 0x00CA, 0x00EA,
+                                0x0304, 0x030C, BOM, 0xD800, 0x4E00};
+    std::mt19937 rng(77u);
+    std::uniform_int_distribution<size_t> len_dist(0, 20);
+    std::uniform_int_distribution<size_t> unit_dist(0, std::size(letters) - 1);
+    std::uniform_int_distribution<int> coin(0, 2);
+    const uint32_t restore_flags[] = {CVB_ILLEGAL_FROM_HEX, CVB_NONID_FROM_HEX,
+                                      CVB_ILLEGAL_FROM_HEX | CVB_NONID_FROM_HEX};
+    for (int iter = 0; iter < 2000 && !::testing::Test::HasFailure(); iter++) {
+        std::vector<uint16_t> units(len_dist(rng));
+        for (uint16_t &u : units)
+            u = letters[unit_dist(rng)];
+        const uint32_t flags = restore_flags[iter % 3] | (coin(rng) ? CVB_ILLEGAL_SUBST : 0);
+        const bytes in = ucs2(units);
+        std::vector<size_t> chunk_ends;
+        for (size_t at = 1; at < units.size(); at++)
+            if (coin(rng) == 0)
+                chunk_ends.push_back(2 * at);
+        chunk_ends.push_back(in.size());
+        SCOPED_TRACE(describe(units, {}, flags));
+        run_chunks(flags, in, chunk_ends, &rng);
+    }
+}
+
+} // namespace

@@ -1,0 +1,329 @@
+// Drives one conversion the way a careful iconv caller does, either in one
+// _icv_iconv call followed by the end-of-input call, or fed in pieces: input
+// handed over chunk by chunk and output room given call by call. Every call
+// is checked for what must hold whatever the input: no byte written past the
+// reported output, errno one of EILSEQ/EINVAL/E2BIG on failure, and progress
+// (each call consumes input, writes output or fails). Breaches are collected
+// as text, so that the GoogleTest suites and the fuzz target can both judge
+// them. No GoogleTest here.
+#ifndef ICV_TESTS_RELIABILITY_CONVERSION_DRIVER_H
+#define ICV_TESTS_RELIABILITY_CONVERSION_DRIVER_H
+
+#include <errno.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "icv/generic_iconv.h"
+
+using bytes = std::string;
+
+// The module's conversion entry points, however they were obtained.
+struct icv_api {
+    void *(*open_attr)(int flags, void *reserved) = nullptr;
+    size_t (*iconv)(void *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
+                    size_t *outbytesleft) = nullptr;
+    void (*close)(void *cd) = nullptr;
+    int (*iconvctl)(void *cd, int request, void *arg) = nullptr;
+};
+
+// What a conversion came to.
+struct conversion_outcome {
+    bytes out;               // every byte written, the end-of-input call's included
+    int err = 0;             // the error that ended the input: 0, EILSEQ or EINVAL
+    size_t err_pos = 0;      // input offset of the character it stopped at
+    uint64_t count_sum = 0;  // sum of the results of the calls that succeeded
+    bool any_failed = false; // some call (E2BIG and chunk-end EINVAL included) failed
+    bool excluded = false;   // a call boundary fell where splitting changes the result
+    std::string exclusion;   // which boundary that was
+    size_t calls = 0;
+    std::vector<std::string> violations;
+};
+
+// How the input and the output room are handed to the module.
+struct split_plan {
+    std::vector<size_t> in_bounds; // input offsets at which the caller's input is cut
+    std::vector<size_t> out_sizes; // output room of successive calls, cycled; empty: ample
+    size_t eoi_room = 0;           // first room for the end-of-input call; 0: ample
+};
+
+// Output room that holds everything an input of `n` bytes can produce: a
+// 2-byte unit becomes at most a 12-byte hex string.
+inline size_t ample_room(size_t n) { return 6 * n + 32; }
+
+// Byte `i` of the fill pattern: varies with the position, so that a stray
+// write of a constant byte cannot match it everywhere.
+inline unsigned char canary_at(size_t i) { return (unsigned char)(0xA5u ^ (i * 0x3Du)); }
+
+// The pending state of a handle, as the public handle record shows it.
+struct pending_state {
+    uint64_t comp_len = 0, restore_len = 0;
+    uint32_t comp[4] = {}, restore[6] = {};
+    bool operator==(const pending_state &o) const
+    {
+        return comp_len == o.comp_len && restore_len == o.restore_len &&
+               memcmp(comp, o.comp, sizeof(uint32_t) * std::min<uint64_t>(comp_len, 4)) == 0 &&
+               memcmp(restore, o.restore, sizeof(uint32_t) * std::min<uint64_t>(restore_len, 6)) ==
+                   0;
+    }
+};
+
+inline pending_state pending_of(const void *cd)
+{
+    const generic_iconv_state *st = (const generic_iconv_state *)cd;
+    pending_state p;
+    p.comp_len = st->comp_buf_len;
+    p.restore_len = st->restore_buf_len;
+    memcpy(p.comp, st->comp_buf, sizeof p.comp);
+    memcpy(p.restore, st->restore_buf, sizeof p.restore);
+    return p;
+}
+
+inline uint32_t unit_at(const char *p) { return (uint32_t)(unsigned char)p[0] << 8 | (unsigned char)p[1]; }
+inline bool is_byte_order_mark(const char *p) { return unit_at(p) == 0xFEFF; }
+// Characters that begin a composition: U+00CA and U+00EA.
+inline bool is_composition_base(uint32_t u) { return u == 0x00CA || u == 0x00EA; }
+
+inline void exclude(conversion_outcome &o, const char *why)
+{
+    o.excluded = true;
+    if (o.exclusion.empty())
+        o.exclusion = why;
+}
+
+// Ends the report of bytes left behind by a character whose output was taken
+// back after E2BIG (the pointer reset, the bytes not), so that a long fuzz
+// campaign can look past that one known fault.
+const char TAKEN_BACK_MARK[] = " [taken back after E2BIG]";
+
+// One call into a canary-filled output area of `room` bytes (plus a tail),
+// checked for writes beyond what it reports. Appends the written bytes.
+struct checked_call {
+    size_t result;
+    int err; // errno when it failed, else 0
+    size_t written;
+};
+
+inline checked_call call_checked(const icv_api &api, void *cd, char **inbuf, size_t *inleft,
+                                 size_t room, bytes &sink, std::vector<std::string> &violations,
+                                 const char *what)
+{
+    const size_t tail = 16;
+    std::vector<unsigned char> area(room + tail);
+    for (size_t i = 0; i < area.size(); i++)
+        area[i] = canary_at(i);
+    char *op = (char *)area.data();
+    size_t ol = room;
+    errno = 0;
+    size_t r = api.iconv(cd, inbuf, inleft, &op, &ol);
+    int e = errno;
+    checked_call c{r, r == (size_t)-1 ? e : 0, (size_t)(op - (char *)area.data())};
+    if (op < (char *)area.data() || c.written > room || ol != room - c.written) {
+        violations.push_back(std::string(what) + ": output pointer and room disagree");
+        return c;
+    }
+    for (size_t i = c.written; i < area.size(); i++) {
+        if (area[i] != canary_at(i)) {
+            violations.push_back(std::string(what) + ": byte " + std::to_string(i - c.written) +
+                                 " beyond the reported output was written (room " +
+                                 std::to_string(room) + ", reported " +
+                                 std::to_string(c.written) + ")" +
+                                 (c.err == E2BIG ? TAKEN_BACK_MARK : ""));
+            break;
+        }
+    }
+    if (r == (size_t)-1 && e != EILSEQ && e != EINVAL && e != E2BIG)
+        violations.push_back(std::string(what) + ": failed with errno " + std::to_string(e));
+    sink.append((const char *)area.data(), c.written);
+    return c;
+}
+
+// Writes what the handle holds, growing the room after each E2BIG that made
+// no progress. `room` 0 starts ample.
+inline void finish_input(const icv_api &api, void *cd, size_t room, conversion_outcome &o)
+{
+    size_t r = room ? room : 64;
+    for (int tries = 0; tries < 16; tries++) {
+        o.calls++;
+        const pending_state before = pending_of(cd);
+        checked_call c = call_checked(api, cd, nullptr, nullptr, r, o.out, o.violations,
+                                      "end-of-input call");
+        if (c.result == 0)
+            return;
+        if (c.result != (size_t)-1 || c.err != E2BIG) {
+            o.violations.push_back("end-of-input call returned " + std::to_string(c.result) +
+                                   " errno " + std::to_string(c.err));
+            return;
+        }
+        if (c.written == 0 && !(pending_of(cd) == before))
+            o.violations.push_back("end-of-input call: E2BIG changed the pending state");
+        if (c.written == 0)
+            r *= 2;
+    }
+    o.violations.push_back("end-of-input call: E2BIG after 16 tries");
+}
+
+// The reference: the whole input in one call, then the end-of-input call.
+inline conversion_outcome convert_one_shot(const icv_api &api, uint32_t flags, const bytes &in)
+{
+    conversion_outcome o;
+    void *cd = api.open_attr((int)flags, nullptr);
+    if (cd == (void *)-1) {
+        o.violations.push_back("open failed");
+        return o;
+    }
+    bytes copy = in;
+    char *ip = copy.data();
+    size_t il = copy.size();
+    o.calls++;
+    checked_call c = call_checked(api, cd, &ip, &il, ample_room(in.size()), o.out, o.violations,
+                                  "one-shot call");
+    if (c.result == (size_t)-1) {
+        o.any_failed = true;
+        if (c.err == E2BIG)
+            o.violations.push_back("one-shot call: E2BIG with ample room");
+        o.err = c.err;
+        o.err_pos = in.size() - il;
+    } else {
+        o.count_sum = c.result;
+        if (il != 0)
+            o.violations.push_back("one-shot call: success with input left");
+    }
+    finish_input(api, cd, 0, o);
+    api.close(cd);
+    return o;
+}
+
+// Feeds `in` to an open handle as `plan` says, then ends the input.
+// `before_call`, when given, runs before every call with input (the fuzz
+// target changes the flags there).
+template <typename Hook>
+inline void convert_pieces_on(const icv_api &api, void *cd, const bytes &in,
+                              const split_plan &plan, conversion_outcome &o, Hook before_call)
+{
+    bytes copy = in; // the module reads the caller's bytes in place
+    const size_t n = copy.size();
+    std::vector<size_t> bounds;
+    for (size_t b : plan.in_bounds)
+        if (b > 0 && b < n)
+            bounds.push_back(b);
+    std::sort(bounds.begin(), bounds.end());
+    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+    bounds.push_back(n);
+    size_t next_bound = 0;
+
+    size_t pos = 0, given = bounds[0];
+    size_t out_index = 0;
+    size_t grown = 0; // room forced up after E2BIG calls that made no progress
+    const size_t max_calls = 64 + 8 * n + 2 * bounds.size();
+    while (n > 0) {
+        if (o.calls > max_calls) {
+            o.violations.push_back("no end after " + std::to_string(o.calls) + " calls (livelock)");
+            break;
+        }
+        size_t room = plan.out_sizes.empty() ? ample_room(n - pos)
+                                              : plan.out_sizes[out_index++ % plan.out_sizes.size()];
+        room = std::max(room, grown);
+        before_call(cd, o.calls);
+        // A letter waits for a combining mark with a byte-order mark at this
+        // call boundary: the mark does not break the sequence here as it does
+        // inside one call, on purpose.
+        const generic_iconv_state *st = (const generic_iconv_state *)cd;
+        if (st->comp_buf_len > 0 &&
+            ((given - pos >= 2 && is_byte_order_mark(&copy[pos])) ||
+             (pos >= 2 && is_byte_order_mark(&copy[pos - 2]))))
+            exclude(o, "byte-order mark at a composition boundary");
+
+        const pending_state before = pending_of(cd);
+        char *ip = copy.data() + pos;
+        size_t il = given - pos;
+        o.calls++;
+        checked_call c = call_checked(api, cd, &ip, &il, room, o.out, o.violations, "call");
+        const size_t consumed = (given - pos) - il;
+        if (ip != copy.data() + pos + consumed || consumed > given - pos) {
+            o.violations.push_back("input pointer and count disagree");
+            break;
+        }
+        pos += consumed;
+        // The look-ahead after a base letter met a unit cut short by this
+        // chunk: the letter was taken alone, where the whole input may compose.
+        if (consumed >= 2 && given - pos == 1 && given < n &&
+            is_composition_base(unit_at(&copy[pos - 2])))
+            exclude(o, "unit cut short after a base letter");
+        if (c.result != (size_t)-1) {
+            o.count_sum += c.result;
+            if (il != 0) {
+                o.violations.push_back("success with " + std::to_string(il) + " input bytes left");
+                break;
+            }
+            if (consumed == 0) {
+                o.violations.push_back("a call consumed nothing, wrote nothing and succeeded");
+                break;
+            }
+        } else {
+            o.any_failed = true;
+            const pending_state after = pending_of(cd);
+            if (consumed == 0 && c.written == 0) {
+                if (!(after == before))
+                    o.violations.push_back("a call failed without progress but changed the pending state");
+            } else if ((after.comp_len != 0 || after.restore_len != 0) && !o.excluded) {
+                // Within a call nothing waits between characters, so a call
+                // that got past its first character and then failed holds
+                // nothing back.
+                o.violations.push_back("a call failed after progress with characters pending");
+            }
+            if (c.err == E2BIG) {
+                grown = (consumed == 0 && c.written == 0) ? std::max<size_t>(1, room) * 2 : 0;
+                continue;
+            }
+            grown = 0;
+            if (c.err == EINVAL && given < n) {
+                if (il >= 2) {
+                    o.violations.push_back("EINVAL with a whole code unit left");
+                    break;
+                }
+            } else {
+                // EILSEQ, or a unit cut short at the real end of the input.
+                o.err = c.err;
+                o.err_pos = pos;
+                break;
+            }
+        }
+        if (pos == n)
+            break;
+        // This chunk is used up, or only a cut unit is left of it: hand over the next.
+        while (next_bound < bounds.size() && bounds[next_bound] <= given)
+            next_bound++;
+        given = bounds[next_bound];
+    }
+    finish_input(api, cd, plan.eoi_room, o);
+}
+
+inline conversion_outcome convert_pieces(const icv_api &api, uint32_t flags, const bytes &in,
+                                         const split_plan &plan)
+{
+    conversion_outcome o;
+    void *cd = api.open_attr((int)flags, nullptr);
+    if (cd == (void *)-1) {
+        o.violations.push_back("open failed");
+        return o;
+    }
+    convert_pieces_on(api, cd, in, plan, o, [](void *, size_t) {});
+    api.close(cd);
+    return o;
+}
+
+// Input cut every `step` bytes.
+inline std::vector<size_t> every(size_t step, size_t n)
+{
+    std::vector<size_t> v;
+    for (size_t b = step; b < n; b += step)
+        v.push_back(b);
+    return v;
+}
+
+#endif

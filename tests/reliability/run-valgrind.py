@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Runs the behaviour tests of a build once under valgrind memcheck.
+
+    tests/reliability/run-valgrind.py <build-dir> [ctest selection options...]
+
+The tests are those ctest lists for the build (by default all but the ones
+labelled "exhaustive": the sweeps cover value ranges, not memory paths, and
+take minutes under valgrind). GoogleTest cases of one executable run in one
+valgrind process with a filter that names them all, so that valgrind starts
+once per executable rather than once per case; other tests run as ctest
+would run them. Test programs that are not ELF executables (scripts) are
+listed and skipped. Exit status 1 when valgrind reports an error or a test
+fails, else 0.
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+VALGRIND = [
+    "valgrind", "--tool=memcheck", "--error-exitcode=1", "--leak-check=full",
+    "--errors-for-leak-kinds=definite", "--show-leak-kinds=definite",
+    "--track-fds=no", "--quiet",
+]
+
+
+def is_elf(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read(4) == b"\x7fELF"
+    except OSError:
+        return False
+
+
+def properties(test):
+    return {p["name"]: p["value"] for p in test.get("properties", [])}
+
+
+def main(argv):
+    if len(argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    build, selection = argv[1], argv[2:]
+    if not any(a in ("-L", "-LE", "--label-regex", "--label-exclude", "-R", "-E")
+               for a in selection):
+        selection = ["-LE", "exhaustive"]
+    listing = subprocess.run(
+        ["ctest", "--test-dir", build, "--show-only=json-v1"] + selection,
+        check=True, capture_output=True, text=True).stdout
+    tests = json.loads(listing)["tests"]
+
+    groups = {}  # (program, cwd, env) -> [gtest names], or None for a plain test
+    plain, skipped = [], []
+    for t in tests:
+        cmd = t.get("command")
+        if not cmd:
+            continue
+        props = properties(t)
+        if props.get("DISABLED"):
+            continue
+        env = tuple(props.get("ENVIRONMENT", []))
+        cwd = props.get("WORKING_DIRECTORY", build)
+        if not is_elf(cmd[0]):
+            skipped.append(t["name"])
+            continue
+        filters = [a for a in cmd[1:] if a.startswith("--gtest_filter=")]
+        if filters and len(cmd) <= 3:
+            groups.setdefault((cmd[0], cwd, env), []).append(filters[0].split("=", 1)[1])
+        else:
+            plain.append((t["name"], cmd, cwd, env))
+
+    runs = [(os.path.basename(p) + " (%d cases)" % len(names),
+             [p, "--gtest_filter=" + ":".join(names)], cwd, env)
+            for (p, cwd, env), names in sorted(groups.items())]
+    runs += plain
+
+    failed = []
+    start = time.time()
+    for name, cmd, cwd, env in runs:
+        environ = dict(os.environ)
+        for kv in env:
+            k, _, v = kv.partition("=")
+            environ[k] = v
+        t0 = time.time()
+        proc = subprocess.run(VALGRIND + cmd, cwd=cwd, env=environ,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                              errors="replace")
+        status = "ok" if proc.returncode == 0 else "FAILED (exit %d)" % proc.returncode
+        print("%-60s %s  %.1fs" % (name, status, time.time() - t0), flush=True)
+        if proc.returncode != 0:
+            print(proc.stdout[-20000:])
+            failed.append(name)
+    for name in skipped:
+        print("%-60s skipped: not an ELF executable" % name)
+    print("%d runs, %d failed, %.0fs" % (len(runs), len(failed), time.time() - start))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
