@@ -178,6 +178,51 @@ TEST(EndOfInput, ClearsErrnoFieldKeepsCountAndFlags)
     EXPECT_EQ(h->behavior_flags, CVB_NONID_DROP);
 }
 
+// A target that must close its output with two bytes, as a shifting
+// encoding would.
+int write_closing_bytes(generic_iconv_state *st, unsigned char *out, size_t left)
+{
+    if (left < 2) {
+        st->_errno = E2BIG;
+        return 0;
+    }
+    out[0] = '~';
+    out[1] = '}';
+    return 2;
+}
+
+TEST(EndOfInput, TargetResetSequenceComesAfterPendingCharacters)
+{
+    encoding_desc closing_target = big5hk2008_desc;
+    closing_target.output_reset = write_closing_bytes;
+    struct row {
+        size_t room;
+        bytes out;
+        size_t result;
+    };
+    const row rows[] = {
+        {4, hex("88 A7 7E 7D"), 0},
+        {3, hex("88 A7"), failed}, // the letter is written and no longer pending
+        {1, {}, failed},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE("room " + std::to_string(r.room));
+        handle h;
+        h->to_enc = &closing_target;
+        convert(h, hex("00 EA"), 16);
+        call_outcome end = end_input(h, r.room);
+        EXPECT_EQ(end.out, r.out) << to_hex(end.out);
+        EXPECT_EQ(end.result, r.result);
+        EXPECT_EQ(end.err, r.result == failed ? E2BIG : errno_sentinel);
+        if (r.result == failed) {
+            call_outcome again = end_input(h, 4);
+            EXPECT_EQ(r.out + again.out, hex("88 A7 7E 7D")) << to_hex(again.out);
+            EXPECT_EQ(again.result, 0u);
+        }
+        EXPECT_EQ(h->comp_buf_len, 0u);
+    }
+}
+
 TEST(EndOfInput, NullHandle)
 {
     errno = 0;

@@ -115,7 +115,8 @@ call_outcome convert(void *cd, const bytes &in, size_t room)
 {
     // Exactly sized buffers, so that a read or write past them shows.
     std::unique_ptr<unsigned char[]> in_buf(new unsigned char[in.size() ? in.size() : 1]);
-    memcpy(in_buf.get(), in.data(), in.size());
+    if (!in.empty())
+        memcpy(in_buf.get(), in.data(), in.size());
     std::unique_ptr<unsigned char[]> out_buf(new unsigned char[room + guard_len]);
     memset(out_buf.get(), guard_byte, room + guard_len);
 
