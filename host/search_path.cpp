@@ -161,7 +161,9 @@ std::vector<std::string> icvh_detail::search_dirs(const char *module_dir)
     std::vector<std::string> dirs;
     if (module_dir != nullptr && *module_dir != '\0')
         dirs.emplace_back(module_dir);
-    if (const char *env = getenv("ICV_MODULE_PATH")) {
+    // secure_getenv: a setuid or setgid program must not let its caller's
+    // environment choose which code it loads.
+    if (const char *env = secure_getenv("ICV_MODULE_PATH")) {
         std::string path(env);
         size_t start = 0;
         while (start <= path.size()) {

@@ -27,6 +27,10 @@ if command -v man >/dev/null; then
         pass "man page renders" || fail "man page renders"
 fi
 
+# A sanitized library needs its runtime linked into the programs that use it.
+sanitize=()
+[[ -n "${ICV_SANITIZE:-}" ]] && sanitize=("-fsanitize=$ICV_SANITIZE")
+
 want="41 88 a3 a4 40
 $libdir/icv/modules/UCS-2BE%BIG5-HKSCS2008.so"
 
@@ -34,7 +38,7 @@ $libdir/icv/modules/UCS-2BE%BIG5-HKSCS2008.so"
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
 expect_eq "pkg-config moduledir" "$libdir/icv/modules" \
     "$(realpath -m "$(pkg-config --variable=moduledir icvhost)")"
-if cc -Wall -Werror "$SOURCE_DIR/tests/cli/consumer/consumer.c" -o "$work/consumer_c" \
+if cc -Wall -Werror "${sanitize[@]}" "$SOURCE_DIR/tests/cli/consumer/consumer.c" -o "$work/consumer_c" \
     $(pkg-config --cflags --libs icvhost) 2>"$work/cc.log"; then
     expect_eq "pkg-config consumer" "$want" "$(LD_LIBRARY_PATH="$libdir" "$work/consumer_c" 2>&1)"
 else
@@ -44,7 +48,7 @@ fi
 
 # find_package (the C++ wrapper and the imported target).
 if cmake -G Ninja -S "$SOURCE_DIR/tests/cli/consumer" -B "$work/consumer_build" \
-    -DCMAKE_PREFIX_PATH="$prefix" >"$work/cmake.log" 2>&1 &&
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS="${sanitize[*]}" >"$work/cmake.log" 2>&1 &&
     cmake --build "$work/consumer_build" >>"$work/cmake.log" 2>&1; then
     expect_eq "find_package consumer" "$want" "$("$work/consumer_build/consumer" 2>&1)"
 else

@@ -1,6 +1,7 @@
 # Shared by the icvconv tests: where things are, byte helpers and checks.
 # Sourced with the environment set by tests/cli/CMakeLists.txt:
-#   ICVCONV, FAKE_MODULE_DIR, SAMPLES_DIR, BUILD_DIR, SOURCE_DIR.
+#   ICVCONV, MAXRSS, FAKE_MODULE_DIR, SAMPLES_DIR, BUILD_DIR, SOURCE_DIR,
+#   ICV_SANITIZE (the build's sanitizers, empty for none).
 set -uo pipefail
 unset ICV_MODULE_PATH
 

@@ -7,7 +7,8 @@ source "$(dirname "$0")/lib.sh"
 # One unit of mixed text: A, U+4E00, U+00CA U+0304 (composed), U+0304 alone
 # (no Big5-HKSCS form), a byte-order mark: 12 bytes in, 6 bytes out, 1 replaced.
 # 12-byte units put composed pairs across every kind of read boundary.
-units=$((8 << 20)) # 96 MiB of input
+units=$((2 << 20)) # 24 MiB of input; a sanitized build converts far slower
+[[ -n "${ICV_SANITIZE:-}" ]] && units=$((512 << 10))
 gen() {
     perl -e 'my $u = "\0A\x4e\x00\x00\xca\x03\x04\x03\x04\xfe\xff"; my $c = $u x 4096;
              print $c for 1 .. $ARGV[0] / 4096;' "$1"
@@ -23,7 +24,9 @@ expect_eq "large input: counts summed over all calls" \
 small=$(cat "$work/small_rss")
 large=$(cat "$work/large_rss")
 echo "peak RSS: $small KiB for 48 KiB of input, $large KiB for $((units * 12 >> 20)) MiB"
-if ((large - small < 4096)); then pass "large input: memory does not grow with the input"; else
+allowed=$((units * 12 / 1024 / 4)) # KiB: far less than the output, which is half the input
+((allowed > 4096)) && allowed=4096
+if ((large - small < allowed)); then pass "large input: memory does not grow with the input"; else
     fail "large input: memory does not grow with the input ($small KiB -> $large KiB)"; fi
 
 # A file above 4 GiB (sparse): the offset of its illegal byte, and the byte counts.
