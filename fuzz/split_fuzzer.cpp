@@ -24,10 +24,6 @@
 //   R bytes   output room of successive calls, cycled (none: ample room)
 //   1 byte    first room of the end-of-input call (0: ample)
 //   the rest  UCS-2BE input
-//
-// ICV_FUZZ_TOLERATE_TAKEN_BACK=1 in the environment looks past one known
-// fault: bytes of an output list that did not fit stay in the caller's
-// buffer after E2BIG, beyond the reported output.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -64,15 +60,6 @@ const icv_api &module_api()
     return api;
 }
 
-bool tolerate_taken_back()
-{
-    static const bool on = [] {
-        const char *v = getenv("ICV_FUZZ_TOLERATE_TAKEN_BACK");
-        return v != nullptr && strcmp(v, "1") == 0;
-    }();
-    return on;
-}
-
 [[noreturn]] void fail(const char *what, const std::string &detail)
 {
     fprintf(stderr, "split_fuzzer: %s: %s\n", what, detail.c_str());
@@ -81,11 +68,8 @@ bool tolerate_taken_back()
 
 void check_rules(const conversion_outcome &o, const char *run)
 {
-    for (const std::string &v : o.violations) {
-        if (tolerate_taken_back() && v.find(TAKEN_BACK_MARK) != std::string::npos)
-            continue;
-        fail(run, v);
-    }
+    if (!o.violations.empty())
+        fail(run, o.violations.front());
 }
 
 std::string hex(const bytes &b)
@@ -115,13 +99,9 @@ void check_iconvstr(const bytes &in, uint32_t flags, size_t room)
     if (r == (size_t)-1 && err != EILSEQ && err != EINVAL && err != E2BIG)
         fail("iconvstr", "errno " + std::to_string(err));
     const size_t written = room - out_left;
-    for (size_t i = written; i < out.size(); i++) {
-        if (out[i] != canary_at(i)) {
-            if (r == (size_t)-1 && err == E2BIG && tolerate_taken_back())
-                break;
+    for (size_t i = written; i < out.size(); i++)
+        if (out[i] != canary_at(i))
             fail("iconvstr", "byte written beyond the reported output");
-        }
-    }
 }
 
 } // namespace

@@ -95,11 +95,6 @@ inline void exclude(conversion_outcome &o, const char *why)
         o.exclusion = why;
 }
 
-// Ends the report of bytes left behind by a character whose output was taken
-// back after E2BIG (the pointer reset, the bytes not), so that a long fuzz
-// campaign can look past that one known fault.
-const char TAKEN_BACK_MARK[] = " [taken back after E2BIG]";
-
 // One call into a canary-filled output area of `room` bytes (plus a tail),
 // checked for writes beyond what it reports. Appends the written bytes.
 struct checked_call {
@@ -131,8 +126,7 @@ inline checked_call call_checked(const icv_api &api, void *cd, char **inbuf, siz
             violations.push_back(std::string(what) + ": byte " + std::to_string(i - c.written) +
                                  " beyond the reported output was written (room " +
                                  std::to_string(room) + ", reported " +
-                                 std::to_string(c.written) + ")" +
-                                 (c.err == E2BIG ? TAKEN_BACK_MARK : ""));
+                                 std::to_string(c.written) + ")");
             break;
         }
     }
@@ -256,12 +250,9 @@ inline void convert_pieces_on(const icv_api &api, void *cd, const bytes &in,
             exclude(o, "unit cut short after a base letter");
         if (c.result != (size_t)-1) {
             o.count_sum += c.result;
+            // Every call has input, so a success that used it all made progress.
             if (il != 0) {
                 o.violations.push_back("success with " + std::to_string(il) + " input bytes left");
-                break;
-            }
-            if (consumed == 0) {
-                o.violations.push_back("a call consumed nothing, wrote nothing and succeeded");
                 break;
             }
         } else {

@@ -7,10 +7,10 @@ namespace {
 class fuzz_findings : public module_test {};
 
 // Found: a character whose output list is several values long (a hex string,
-// pending hex-restore text) and does not fit is taken back by resetting the
-// output pointer, but the values that did fit stay in the caller's buffer,
-// beyond the output the call reports. First input: CVB_ILLEGAL_TO_HEX with
-// U+DFFF and 3 bytes of room, leaving "IL-" behind.
+// pending hex-restore text) and did not fit was taken back by resetting the
+// output pointer only; the values that had fit stayed in the caller's buffer,
+// beyond the output the call reported. First input: CVB_ILLEGAL_TO_HEX with
+// U+DFFF and 3 bytes of room, which left "IL-" behind.
 TEST_F(fuzz_findings, output_list_that_does_not_fit_leaves_no_bytes_behind)
 {
     struct case_t {

@@ -5,12 +5,14 @@
 
 The tests are those ctest lists for the build (by default all but the ones
 labelled "exhaustive": the sweeps cover value ranges, not memory paths, and
-take minutes under valgrind). GoogleTest cases of one executable run in one
-valgrind process with a filter that names them all, so that valgrind starts
-once per executable rather than once per case; other tests run as ctest
-would run them. Test programs that are not ELF executables (scripts) are
-listed and skipped. Exit status 1 when valgrind reports an error or a test
-fails, else 0.
+take minutes under valgrind; further ctest options such as -E narrow it).
+GoogleTest cases of one executable run in one valgrind process with a filter
+that names them all, so that valgrind starts once per executable rather than
+once per case; other tests run as ctest would run them. Skipped, and listed:
+tests whose program is not built in the build tree (a shell script, cmake or
+valgrind itself), and programs that define malloc themselves (allocation-
+failure tests), whose allocator valgrind would replace. Exit status 1 when
+valgrind reports an error or a test fails, else 0.
 """
 import json
 import os
@@ -33,6 +35,19 @@ def is_elf(path):
         return False
 
 
+def replaces_allocator(path):
+    """Defines malloc itself (an allocation-failure test): valgrind's allocator
+    would take the place of its own, so its cases cannot run there."""
+    syms = subprocess.run(["nm", "-D", "--defined-only", path], capture_output=True,
+                          text=True).stdout.split()
+    return "malloc" in syms or "calloc" in syms
+
+
+def in_tree(path, build):
+    """A program of this build, not a tool that a test drives (a shell, cmake, valgrind)."""
+    return os.path.realpath(path).startswith(os.path.realpath(build) + os.sep)
+
+
 def properties(test):
     return {p["name"]: p["value"] for p in test.get("properties", [])}
 
@@ -42,9 +57,8 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 2
     build, selection = argv[1], argv[2:]
-    if not any(a in ("-L", "-LE", "--label-regex", "--label-exclude", "-R", "-E")
-               for a in selection):
-        selection = ["-LE", "exhaustive"]
+    if not any(a in ("-L", "-LE", "--label-regex", "--label-exclude") for a in selection):
+        selection = ["-LE", "exhaustive"] + selection
     listing = subprocess.run(
         ["ctest", "--test-dir", build, "--show-only=json-v1"] + selection,
         check=True, capture_output=True, text=True).stdout
@@ -61,8 +75,11 @@ def main(argv):
             continue
         env = tuple(props.get("ENVIRONMENT", []))
         cwd = props.get("WORKING_DIRECTORY", build)
-        if not is_elf(cmd[0]):
-            skipped.append(t["name"])
+        if not (is_elf(cmd[0]) and in_tree(cmd[0], build)):
+            skipped.append((t["name"], "not a program of this build"))
+            continue
+        if replaces_allocator(cmd[0]):
+            skipped.append((t["name"], "replaces the allocator"))
             continue
         filters = [a for a in cmd[1:] if a.startswith("--gtest_filter=")]
         if filters and len(cmd) <= 3:
@@ -91,8 +108,8 @@ def main(argv):
         if proc.returncode != 0:
             print(proc.stdout[-20000:])
             failed.append(name)
-    for name in skipped:
-        print("%-60s skipped: not an ELF executable" % name)
+    for name, why in skipped:
+        print("%-60s skipped: %s" % (name, why))
     print("%d runs, %d failed, %.0fs" % (len(runs), len(failed), time.time() - start))
     return 1 if failed else 0
 

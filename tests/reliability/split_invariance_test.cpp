@@ -1,11 +1,13 @@
 // However a caller hands over the input and the output room, the conversion
 // comes out as one _icv_iconv call followed by the end-of-input call gives
 // it: the same bytes, the same error at the same input position and, when no
-// call failed, the same sum of counts. Two kinds of run are compared only for
-// the rules every call keeps: those with a restore flag (hex sequences across
-// calls follow rules of their own) and those where a call starts with a
-// byte-order mark while a base letter waits for its combining mark (that
-// boundary keeps the composition open on purpose).
+// call failed, the same sum of counts. Some runs are compared only for the
+// rules every call keeps: those with a restore flag (hex sequences across
+// calls follow rules of their own); those with a byte-order mark at a call
+// boundary while a base letter waits for its combining mark (the boundary
+// keeps the composition open, where a mark inside one call breaks it); and
+// those where a chunk ends one byte into the unit after a base letter (the
+// letter is then written alone, where the whole input may compose).
 #include "test_vectors.h"
 
 namespace {

@@ -59,7 +59,7 @@ inline std::vector<pass_effect> cat(std::vector<pass_effect> a, const More &...m
 }
 
 // Runs long enough for the pair's block conversion of plain characters.
-const std::string LONG_TEXT = "The quick brown fox jumps over the lazy dog";
+inline const std::string LONG_TEXT = "The quick brown fox jumps over the lazy dog";
 inline bytes cjk_run_input(int n)
 {
     bytes b;
