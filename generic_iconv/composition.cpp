@@ -96,6 +96,14 @@ int compose_read(generic_iconv_state *st, const unsigned char *in, size_t left, 
             return wait_for_more(st, consumed, inc);
         uint32_t next = ICV_NO_CHAR;
         int k = read_source_char(st, in + consumed, left - consumed, &next);
+        if (st->_errno == EINVAL && !st->via_iconvstr) {
+            // The next unit is only cut short by the end of this call's input:
+            // the sequence may still complete, so what was read waits, exactly
+            // as when the input ends between units. The cut unit is then
+            // reported on its own. (A string conversion has no more input.)
+            st->_errno = 0;
+            return wait_for_more(st, consumed, inc);
+        }
         if (st->_errno != 0) // reported when that character is read on its own
             return take_first_code(st, carried, first_len, inc);
         if (next == ICV_NO_CHAR) {

@@ -131,15 +131,30 @@ TEST(Composition, IllegalUnitAfterLetterWithoutFlags)
 
 TEST(Composition, MarkCutShortAfterLetter)
 {
-    // Within one call the unfinished mark breaks the sequence.
+    // A mark cut short by the end of the call keeps the letter waiting, so
+    // that where the caller's buffer ends inside a unit changes nothing.
     handle one;
     call_outcome first = convert(one, hex("00 CA 03"), 16);
-    EXPECT_EQ(first.out, hex("88 66"));
+    EXPECT_EQ(first.out, bytes{});
     EXPECT_EQ(first.err, EINVAL);
     EXPECT_EQ(first.in_left, 1u);
+    EXPECT_EQ(first.comp_buf_len, 1u);
     call_outcome rest = convert(one, hex("03 04"), 16);
-    EXPECT_EQ(rest.out, hex("3F"));
-    EXPECT_EQ(rest.result, 1u);
+    EXPECT_EQ(rest.out, hex("88 62"));
+    EXPECT_EQ(rest.result, 0u);
+
+    // The caller who gives up on the cut unit still gets the letter.
+    handle ended;
+    convert(ended, hex("00 EA 03"), 16);
+    EXPECT_EQ(end_input(ended, 16).out, hex("88 A7"));
+
+    // In a string conversion the input really ends there: the letter is
+    // written alone and the cut unit is replaced.
+    bytes str = hex("00 CA 03");
+    char out[16];
+    size_t in_left = str.size(), out_left = sizeof out;
+    EXPECT_EQ(_icv_iconvstr((char *)str.data(), &in_left, out, &out_left, CVB_ILLEGAL_SUBST), 0u);
+    EXPECT_EQ(bytes(out, out + sizeof out - out_left), hex("88 66 3F"));
 
     // A letter waiting from an earlier call keeps waiting for a unit that is
     // only cut short.

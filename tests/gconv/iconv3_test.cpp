@@ -228,8 +228,8 @@ TEST(GconvIconv, OneCallThenEndOfInput)
         {"letter before a bad unit", ucs2be({0x00CA, 0xDC00}),
          {fail, EILSEQ, 2, bytes({0x88, 0x66})}, ""},
         {"cut-off unit", bytes({0x00, 0x41, 0x00}), {fail, EINVAL, 2, "A"}, ""},
-        {"letter before a cut-off unit", bytes({0x00, 0xCA, 0x03}),
-         {fail, EINVAL, 2, bytes({0x88, 0x66})}, ""},
+        {"letter before a cut-off unit", bytes({0x00, 0xCA, 0x03}), {fail, EINVAL, 2, ""},
+         bytes({0x88, 0x66})},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);

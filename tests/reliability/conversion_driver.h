@@ -243,11 +243,6 @@ inline void convert_pieces_on(const icv_api &api, void *cd, const bytes &in,
             break;
         }
         pos += consumed;
-        // The look-ahead after a base letter met a unit cut short by this
-        // chunk: the letter was taken alone, where the whole input may compose.
-        if (consumed >= 2 && given - pos == 1 && given < n &&
-            is_composition_base(unit_at(&copy[pos - 2])))
-            exclude(o, "unit cut short after a base letter");
         if (c.result != (size_t)-1) {
             o.count_sum += c.result;
             // Every call has input, so a success that used it all made progress.
@@ -261,10 +256,12 @@ inline void convert_pieces_on(const icv_api &api, void *cd, const bytes &in,
             if (consumed == 0 && c.written == 0) {
                 if (!(after == before))
                     o.violations.push_back("a call failed without progress but changed the pending state");
-            } else if ((after.comp_len != 0 || after.restore_len != 0) && !o.excluded) {
+            } else if ((after.comp_len != 0 || after.restore_len != 0) && !o.excluded &&
+                       !(c.err == EINVAL && after.restore_len == 0)) {
                 // Within a call nothing waits between characters, so a call
                 // that got past its first character and then failed holds
-                // nothing back.
+                // nothing back; only a letter before a unit cut short by the
+                // end of the call waits for the rest of that unit.
                 o.violations.push_back("a call failed after progress with characters pending");
             }
             if (c.err == E2BIG) {

@@ -110,7 +110,7 @@ inline const std::vector<test_vector> &test_vectors()
         {"ea_mark_at_end", 0, ucs2({0x00EA, 0xFEFF}), {waits(4, "\x88\xA7")}},
         {"ca_ca", 0, ucs2({0x00CA, 0x00CA}), {one(2, "\x88\x66"), waits(2, "\x88\x66")}},
         {"ca_then_illegal", 0, ucs2({0x00CA, 0xD800}), {one(2, "\x88\x66")}, EILSEQ},
-        {"ca_then_cut_unit", 0, bytes("\x00\xCA\x03", 3), {one(2, "\x88\x66")}, EINVAL},
+        {"ca_then_cut_unit", 0, bytes("\x00\xCA\x03", 3), {waits(2, "\x88\x66")}, EINVAL},
         {"ca_illegal_mark_dropped", CVB_ILLEGAL_DROP, ucs2({0x00CA, 0xD800, 0x0304}),
          {one(2, "\x88\x66"), one(2, ""), one(2, "?", 1)}},
         {"ca_composed_then_ea_composed", 0, ucs2({0x00CA, 0x030C, 0x00EA, 0x030C}),
