@@ -4,28 +4,12 @@
 // one conversion ended by the end-of-input call, checked against an oracle
 // written from the encodings' rules and the exported mapping table, and a
 // watchdog fails the run when one case hangs.
+#include "encodings/encoding_common.h" // find_code_pair, the table's row search
 #include "reliability_support.h"
 
 namespace {
 
 const size_t MAP_ROWS = sizeof unicode_big5hk2008_tab / sizeof unicode_big5hk2008_tab[0];
-
-// The table's row search: binary search over indices 0 to last, keys
-// compared unsigned; the first row a probe hits wins.
-const code_pair *search_row(const code_pair *tab, int32_t last, uint32_t key)
-{
-    int32_t lo = 0, hi = last;
-    while (lo <= hi) {
-        int32_t mid = lo + (hi - lo) / 2;
-        if (key < tab[mid].key)
-            hi = mid - 1;
-        else if (key > tab[mid].key)
-            lo = mid + 1;
-        else
-            return &tab[mid];
-    }
-    return nullptr;
-}
 
 // A few output bytes, kept without allocating: the sweeps build millions.
 struct short_bytes {
@@ -82,7 +66,7 @@ expectation expect_alone(uint32_t u, uint32_t flags, const code_pair *tab)
         e.out.add_byte(u);
         return e;
     }
-    if (const code_pair *row = search_row(tab, (int32_t)MAP_ROWS - 1, u)) {
+    if (const code_pair *row = find_code_pair(tab, (int32_t)MAP_ROWS - 1, u)) {
         if (row->value > 0xFF)
             e.out.add_byte(row->value >> 8);
         e.out.add_byte(row->value & 0xFF);
