@@ -8,6 +8,8 @@
 // - a call writes a byte beyond the output it reports;
 // - a call fails with an errno other than EILSEQ, EINVAL or E2BIG;
 // - a call neither consumes input, nor writes output, nor fails;
+// - the same pieces through the engine's general pass alone (no fast path)
+//   give anything else, call by call;
 // and, through the sanitizers and the module's own assertions, on any
 // memory fault, undefined behaviour or invariant check reached from input.
 //
@@ -104,6 +106,37 @@ void check_iconvstr(const bytes &in, uint32_t flags, size_t room)
             fail("iconvstr", "byte written beyond the reported output");
 }
 
+// The same pieces on a handle that only the general pass serves: the pair's
+// fast path applies only with the pair's own composition table, so a handle
+// given a copy of its rows converts the same way without it.
+conversion_outcome convert_pieces_general(const icv_api &api, uint32_t flags, const bytes &in,
+                                          const split_plan &plan)
+{
+    static comp_row rows[4];
+    memcpy(rows, unicode_comp_hk_tab, sizeof rows);
+    conversion_outcome o;
+    void *cd = api.open_attr((int)flags, nullptr);
+    if (cd == (void *)-1)
+        fail("open", "failed");
+    ((generic_iconv_state *)cd)->comp_tab = rows;
+    convert_pieces_on(api, cd, in, plan, o, [](void *, size_t) {});
+    api.close(cd);
+    return o;
+}
+
+void check_same_as_general_pass(const conversion_outcome &got, const conversion_outcome &general)
+{
+    if (got.out != general.out)
+        fail("fast path differs from the general pass", hex(got.out) + "| " + hex(general.out));
+    if (got.err != general.err || got.err_pos != general.err_pos || got.calls != general.calls ||
+        got.count_sum != general.count_sum || got.any_failed != general.any_failed)
+        fail("fast path differs from the general pass",
+             "error " + std::to_string(got.err) + " at " + std::to_string(got.err_pos) +
+                 " after " + std::to_string(got.calls) + " calls, general pass " +
+                 std::to_string(general.err) + " at " + std::to_string(general.err_pos) +
+                 " after " + std::to_string(general.calls));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -134,6 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check_rules(ref, "one call");
     const conversion_outcome got = convert_pieces(api, flags, in, plan);
     check_rules(got, "pieces");
+    check_same_as_general_pass(got, convert_pieces_general(api, flags, in, plan));
 
     if ((flags & RESTORE_FLAGS) == 0 && !got.excluded) {
         if (got.out != ref.out)
