@@ -28,7 +28,8 @@ extern "C" ICV_EXPORT const code_pair hkscs2008_pinc_tab[4] = {
     {0x88A5u, 0xFFFF0001u},
 };
 
-namespace {
+namespace
+{
 
 template <size_t N> constexpr int32_t last_row(const code_pair (&)[N])
 {
@@ -105,8 +106,8 @@ int output_big5hk2008_char(generic_iconv_state *st, uint32_t inc, unsigned char 
     return n;
 }
 
-int read_big5hk2008_wchar(generic_iconv_state *st, const unsigned char *inbuf,
-                          size_t inbytesleft, uint32_t *inc)
+int read_big5hk2008_wchar(generic_iconv_state *st, const unsigned char *inbuf, size_t inbytesleft,
+                          uint32_t *inc)
 {
     ICV_ASSERT(st != NULL && inbuf != NULL && inbytesleft != 0,
                "st != NULL && inbuf != NULL && inbytesleft != 0");
@@ -146,8 +147,8 @@ int output_big5hk2008_wchar(generic_iconv_state *st, uint32_t inc, unsigned char
     int n = inc_to_mb(inc, mb);
     // Only one ASCII byte or one lead/trail pair has a dense value; checking
     // first keeps the conversion from touching errno for anything else.
-    bool has_dense_value = (n == 1 && mb[0] < MSB) ||
-                           (n == 2 && is_big5hk_lead(mb[0]) && is_big5hk_trail(mb[1]));
+    bool has_dense_value =
+        (n == 1 && mb[0] < MSB) || (n == 2 && is_big5hk_lead(mb[0]) && is_big5hk_trail(mb[1]));
     if (!has_dense_value)
         return -1;
     big5hk2008_to_wc(&wc, mb, (size_t)n);

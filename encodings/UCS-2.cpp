@@ -9,7 +9,8 @@
 #include "encodings/ucs_common.h"
 #include "generic_iconv/icv_assert.h"
 
-namespace {
+namespace
+{
 
 constexpr uint32_t BYTE_ORDER_MARK = 0xFEFFu;
 

@@ -82,8 +82,8 @@ int compose_read(generic_iconv_state *st, const unsigned char *in, size_t left, 
     st->comp_buf[st->comp_buf_len++] = *inc;
     for (;;) {
         uint32_t pinc = 0;
-        int m = compose_match(st->comp_buf, st->comp_buf_len, st->comp_tab, st->comp_tab_len,
-                              &pinc);
+        int m =
+            compose_match(st->comp_buf, st->comp_buf_len, st->comp_tab, st->comp_tab_len, &pinc);
         if (m == 1) {
             *inc = pinc;
             st->comp_buf_len = 0;
@@ -116,8 +116,7 @@ int compose_read(generic_iconv_state *st, const unsigned char *in, size_t left, 
     }
 }
 
-int write_expanded_pinc(generic_iconv_state *st, uint32_t pinc, char **outbuf,
-                        size_t *outbytesleft)
+int write_expanded_pinc(generic_iconv_state *st, uint32_t pinc, char **outbuf, size_t *outbytesleft)
 {
     const comp_row *row = NULL;
     for (size_t r = 0; r < st->comp_tab_len; r++) {

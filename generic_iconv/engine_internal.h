@@ -105,9 +105,8 @@ enum restore_outcome {
     RESTORE_E2BIG,   /* carried characters did not fit; they stay pending */
 };
 
-enum restore_outcome hex_restore_attempt(generic_iconv_state *st, char **inbuf,
-                                         size_t *inbytesleft, char **outbuf,
-                                         size_t *outbytesleft);
+enum restore_outcome hex_restore_attempt(generic_iconv_state *st, char **inbuf, size_t *inbytesleft,
+                                         char **outbuf, size_t *outbytesleft);
 
 /* --- end_of_input.cpp --- */
 

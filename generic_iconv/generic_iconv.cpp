@@ -150,7 +150,8 @@ int write_pending_chars(generic_iconv_state *st, const uint32_t *src, size_t n, 
     return write_output_list(st, list, len, outbuf, outbytesleft);
 }
 
-namespace {
+namespace
+{
 
 enum pass_result {
     PASS_NEXT,      /* the character was committed (or dropped); go on */

@@ -27,9 +27,8 @@ static const uint32_t *choose_prefix(const generic_iconv_state *st, uint32_t fir
     return NULL;
 }
 
-enum restore_outcome hex_restore_attempt(generic_iconv_state *st, char **inbuf,
-                                         size_t *inbytesleft, char **outbuf,
-                                         size_t *outbytesleft)
+enum restore_outcome hex_restore_attempt(generic_iconv_state *st, char **inbuf, size_t *inbytesleft,
+                                         char **outbuf, size_t *outbytesleft)
 {
     const encoding_desc *src = st->from_enc;
     const size_t carried = st->restore_buf_len;
@@ -42,7 +41,8 @@ enum restore_outcome hex_restore_attempt(generic_iconv_state *st, char **inbuf,
         uint32_t c = ICV_NO_CHAR;
         int n = read_source_char(st, pos, left, &c);
         st->restore_buf[i] = c;
-        const uint32_t *prefix = st->_errno == 0 && n > 0 ? choose_prefix(st, st->restore_buf[0]) : NULL;
+        const uint32_t *prefix =
+            st->_errno == 0 && n > 0 ? choose_prefix(st, st->restore_buf[0]) : NULL;
         if (prefix == NULL || (i < 4 ? c != prefix[i] : src->hex_to_int(c) == -1)) {
             matched = 0;
             break;
@@ -53,8 +53,8 @@ enum restore_outcome hex_restore_attempt(generic_iconv_state *st, char **inbuf,
     }
 
     if (matched && st->restore_buf_len == 6) {
-        **outbuf = (char)toDecml(src->hex_to_int(st->restore_buf[4]),
-                                 src->hex_to_int(st->restore_buf[5]));
+        **outbuf =
+            (char)toDecml(src->hex_to_int(st->restore_buf[4]), src->hex_to_int(st->restore_buf[5]));
         *outbuf += 1;
         *outbytesleft -= 1;
         st->hex_restored = 1;
@@ -74,8 +74,7 @@ enum restore_outcome hex_restore_attempt(generic_iconv_state *st, char **inbuf,
     // No sequence: what earlier calls held back is text after all.
     st->_errno = 0;
     st->restore_buf_len = carried;
-    if (carried > 0 &&
-        !write_pending_chars(st, st->restore_buf, carried, outbuf, outbytesleft) &&
+    if (carried > 0 && !write_pending_chars(st, st->restore_buf, carried, outbuf, outbytesleft) &&
         st->_errno == E2BIG)
         return RESTORE_E2BIG;
     if (src->post_convert)

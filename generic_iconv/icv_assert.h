@@ -12,10 +12,10 @@
 extern "C" void __assert_fail(const char *assertion, const char *file, unsigned int line,
                               const char *function) noexcept __attribute__((__noreturn__));
 
-#define ICV_ASSERT(expr, text)                                                \
-    do {                                                                      \
-        if (__builtin_expect(!(expr), 0))                                     \
-            __assert_fail(text, __FILE__, __LINE__, __func__);                \
+#define ICV_ASSERT(expr, text)                                                                     \
+    do {                                                                                           \
+        if (__builtin_expect(!(expr), 0))                                                          \
+            __assert_fail(text, __FILE__, __LINE__, __func__);                                     \
     } while (0)
 
 #endif

@@ -53,8 +53,7 @@ static size_t replace_with_hex_string(const generic_iconv_state *st, const uint3
     return n;
 }
 
-long illegal_char_list(generic_iconv_state *st, const unsigned char *in, size_t len,
-                       uint32_t *list)
+long illegal_char_list(generic_iconv_state *st, const unsigned char *in, size_t len, uint32_t *list)
 {
     const uint32_t flags = st->behavior_flags;
     const encoding_desc *dst = st->to_enc;
