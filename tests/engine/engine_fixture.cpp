@@ -111,6 +111,22 @@ handle::~handle()
         _icv_close(st);
 }
 
+// What a call wrote (checked against its counts and the guard bytes) and
+// the handle's pending counts afterwards.
+static void record_output(call_outcome &r, void *cd, const unsigned char *out_buf,
+                          const char *out_ptr, size_t room)
+{
+    const size_t written = (size_t)(out_ptr - (const char *)out_buf);
+    EXPECT_EQ(written + r.out_left, room) << "output pointer and count disagree";
+    expect_guard_intact(out_buf + room);
+    r.out.assign(out_buf, out_buf + (written <= room ? written : room));
+    if (cd) {
+        const generic_iconv_state *st = (const generic_iconv_state *)cd;
+        r.comp_buf_len = st->comp_buf_len;
+        r.restore_buf_len = st->restore_buf_len;
+    }
+}
+
 call_outcome convert(void *cd, const bytes &in, size_t room)
 {
     // Exactly sized buffers, so that a read or write past them shows.
@@ -130,16 +146,8 @@ call_outcome convert(void *cd, const bytes &in, size_t room)
     r.in_left = in_left;
     r.out_left = out_left;
     r.consumed = (size_t)(in_ptr - (char *)in_buf.get());
-    const size_t written = (size_t)(out_ptr - (char *)out_buf.get());
     EXPECT_EQ(r.consumed + in_left, in.size()) << "input pointer and count disagree";
-    EXPECT_EQ(written + out_left, room) << "output pointer and count disagree";
-    expect_guard_intact(out_buf.get() + room);
-    r.out.assign(out_buf.get(), out_buf.get() + (written <= room ? written : room));
-    if (cd) {
-        const generic_iconv_state *st = (const generic_iconv_state *)cd;
-        r.comp_buf_len = st->comp_buf_len;
-        r.restore_buf_len = st->restore_buf_len;
-    }
+    record_output(r, cd, out_buf.get(), out_ptr, room);
     return r;
 }
 
@@ -156,16 +164,8 @@ call_outcome end_input(void *cd, size_t room)
     r.err = errno;
     r.in_left = in_left;
     r.out_left = out_left;
-    const size_t written = (size_t)(out_ptr - (char *)out_buf.get());
-    EXPECT_EQ(written + out_left, room) << "output pointer and count disagree";
     EXPECT_EQ(in_left, 12345u) << "an end-of-input call changed *inbytesleft";
-    expect_guard_intact(out_buf.get() + room);
-    r.out.assign(out_buf.get(), out_buf.get() + (written <= room ? written : room));
-    if (cd) {
-        const generic_iconv_state *st = (const generic_iconv_state *)cd;
-        r.comp_buf_len = st->comp_buf_len;
-        r.restore_buf_len = st->restore_buf_len;
-    }
+    record_output(r, cd, out_buf.get(), out_ptr, room);
     return r;
 }
 
