@@ -13,7 +13,8 @@
 #include "icv/encoding_desc.h"
 
 /* rows[i] = index of the row found for keys[i] in tab[0..last], or -1.
- * Uses AVX2 gathers where the CPU has them, the plain search otherwise. */
+ * Runs the searches in lockstep where the CPU has AVX2, the plain search
+ * otherwise. */
 void find_code_pairs(const code_pair *tab, int32_t last, const uint32_t *keys, size_t n,
                      int32_t *rows);
 

@@ -16,14 +16,15 @@
 #include <string.h>
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "encodings/UCS-2.h"
 #include "encodings/find_code_pairs.h"
 #include "generic_iconv/engine_internal.h"
 
-namespace {
+namespace
+{
 
 constexpr int32_t TABLE_LAST =
     (int32_t)(sizeof unicode_big5hk2008_tab / sizeof unicode_big5hk2008_tab[0]) - 1;
@@ -32,6 +33,8 @@ constexpr int32_t TABLE_LAST =
 // whole batches commit.
 constexpr size_t FIRST_BLOCK = 16;
 constexpr size_t BLOCK = 512;
+// The vector passes read and write up to this many entries past their count.
+constexpr size_t SLACK = 8;
 
 bool fast_path_applies(const generic_iconv_state *st)
 {
@@ -40,8 +43,7 @@ bool fast_path_applies(const generic_iconv_state *st)
            !st->to_wchar && st->direct_inc_conv == NULL && st->comp_buf_len == 0 &&
            st->restore_buf_len == 0 && (st->behavior_flags & ICV_RESTORE_FLAGS) == 0 &&
            st->comp_mode == 0 && (st->comp_tab == NULL || st->comp_tab == unicode_comp_hk_tab) &&
-           udata != NULL &&
-           (((const ucs2_udata *)udata)->state & UCS2_SETUP_MASK) != 0;
+           udata != NULL && (((const ucs2_udata *)udata)->state & UCS2_SETUP_MASK) != 0;
 }
 
 inline uint32_t unit_at(const unsigned char *p)
@@ -49,13 +51,65 @@ inline uint32_t unit_at(const unsigned char *p)
     return (uint32_t)p[0] << 8 | p[1];
 }
 
-/* Needs a table lookup, and is not one of the units the general pass treats
- * specially. ASCII is handled before this test. */
-inline bool needs_lookup(uint32_t u, bool composing)
+/* A unit the general pass treats specially: NUL, U+FEFF, a surrogate,
+ * U+FFFE, U+FFFF, and while composing the letters that begin a sequence. */
+inline bool is_stop(uint32_t u, bool composing)
 {
     if (u == 0 || u == 0xFEFF || (u >= 0xD800 && u <= 0xDFFF) || u >= 0xFFFE)
-        return false;
-    return !(composing && (u == 0x00CA || u == 0x00EA));
+        return true;
+    return composing && (u == 0x00CA || u == 0x00EA);
+}
+
+/* ASCII other than NUL is written as it is; every other plain unit is looked up. */
+inline uint32_t is_lookup(uint32_t u)
+{
+    return u - 1 >= 0x7F;
+}
+
+/* A Big5 code as its two output bytes in memory order. */
+inline uint16_t code_bytes(uint32_t code)
+{
+    const unsigned char b[2] = {(unsigned char)(code >> 8), (unsigned char)code};
+    uint16_t w;
+    memcpy(&w, b, 2);
+    return w;
+}
+
+#if defined(__x86_64__)
+/* is_stop for eight units, as 0 or -1 per lane. A unit's bytes sit swapped
+ * in a little-endian lane, so the constants are written swapped too. */
+inline __m128i stop_lanes(__m128i v, __m128i composing)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i stop = _mm_or_si128(_mm_cmpeq_epi16(v, zero),
+                                _mm_cmpeq_epi16(v, _mm_set1_epi16((short)0xFFFE))); // NUL, U+FEFF
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(0x00F8)),
+                                              _mm_set1_epi16(0x00D8))); // D800..DFFF
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi16(_mm_or_si128(v, _mm_set1_epi16(0x0100)),
+                                              _mm_set1_epi16((short)0xFFFF))); // FFFE, FFFF
+    __m128i letter = _mm_cmpeq_epi16(_mm_or_si128(v, _mm_set1_epi16(0x2000)),
+                                     _mm_set1_epi16((short)0xEA00)); // U+00CA, U+00EA
+    return _mm_or_si128(stop, _mm_and_si128(letter, composing));
+}
+#endif
+
+/* Number of units before the first stop in in[0 .. units). */
+size_t plain_run(const unsigned char *in, size_t units, bool composing)
+{
+    size_t i = 0;
+#if defined(__x86_64__)
+    const __m128i comp = composing ? _mm_set1_epi16(-1) : _mm_setzero_si128();
+    for (; units - i >= 16; i += 16) {
+        __m128i a = stop_lanes(_mm_loadu_si128((const __m128i *)(in + 2 * i)), comp);
+        __m128i b = stop_lanes(_mm_loadu_si128((const __m128i *)(in + 2 * i + 16)), comp);
+        unsigned mask = (unsigned)_mm_movemask_epi8(_mm_packs_epi16(a, b));
+        if (mask != 0)
+            return i + (size_t)__builtin_ctz(mask);
+    }
+#endif
+    while (i < units && !is_stop(unit_at(in + 2 * i), composing))
+        i++;
+    return i;
 }
 
 /* Copies ASCII units 16 at a time while both sides have room; returns the
@@ -69,8 +123,9 @@ size_t copy_ascii(const unsigned char *in, size_t units, unsigned char *out, siz
     while (units - done >= 16 && room - done >= 16) {
         __m128i a = _mm_loadu_si128((const __m128i *)(in + 2 * done));
         __m128i b = _mm_loadu_si128((const __m128i *)(in + 2 * done + 16));
-        __m128i bad = _mm_or_si128(_mm_and_si128(_mm_or_si128(a, b), non_ascii),
-                                   _mm_or_si128(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero)));
+        __m128i bad =
+            _mm_or_si128(_mm_and_si128(_mm_or_si128(a, b), non_ascii),
+                         _mm_or_si128(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero)));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(bad, zero)) != 0xFFFF)
             break;
         // Each little-endian lane holds the unit's low byte in its high half.
@@ -88,6 +143,201 @@ size_t copy_ascii(const unsigned char *in, size_t units, unsigned char *out, siz
     return done;
 }
 
+/* Position of the unit whose key is keys[k] among in[0 ..): the unit after
+ * the k-th unit to look up. */
+size_t position_of_key(const unsigned char *in, size_t k)
+{
+    size_t i = 0;
+    for (;; i++) {
+        if (is_lookup(unit_at(in + 2 * i))) {
+            if (k == 0)
+                return i;
+            k--;
+        }
+    }
+}
+
+/*
+ * The block passes, one unit at a time without a branch per unit (real text
+ * switches between ASCII and the rest too often to predict):
+ * collect_keys copies the keys of the units in[0 .. count) to look up to
+ * keys and returns their number; commit_all writes the units in[0 .. count),
+ * which all convert and fit, with codes[] the output bytes of their keys in
+ * order (and one entry, any value, past the last used).
+ */
+size_t collect_keys(const unsigned char *in, size_t count, uint32_t *keys)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < count; i++) {
+        uint32_t u = unit_at(in + 2 * i);
+        keys[n] = u;
+        n += is_lookup(u);
+    }
+    return n;
+}
+
+/* Each unit stores two bytes and advances by its own length: an ASCII unit's
+ * second byte is overwritten by the next unit. The last unit is written
+ * exactly, so nothing lands beyond the output. */
+unsigned char *commit_all(const unsigned char *in, size_t count, const uint16_t *codes,
+                          unsigned char *out)
+{
+    size_t k = 0;
+    for (size_t i = 0; i + 1 < count; i++) {
+        uint32_t u = unit_at(in + 2 * i);
+        uint32_t lookup = is_lookup(u);
+        uint16_t ascii_bytes = code_bytes(u << 8); // u, then a byte the next unit overwrites
+        uint16_t w = (uint16_t)(ascii_bytes ^ ((codes[k] ^ ascii_bytes) & (0u - lookup)));
+        memcpy(out, &w, 2);
+        out += 1 + lookup;
+        k += lookup;
+    }
+    if (count > 0) {
+        uint32_t u = unit_at(in + 2 * (count - 1));
+        if (is_lookup(u)) {
+            memcpy(out, &codes[k], 2);
+            out += 2;
+        } else {
+            *out++ = (unsigned char)u;
+        }
+    }
+    return out;
+}
+
+/* Writes the units in[0 .. count) that fit in room, one at a time; returns
+ * the number written. */
+size_t commit_some(const unsigned char *in, size_t count, const uint16_t *codes,
+                   unsigned char **outp, size_t room)
+{
+    unsigned char *out = *outp;
+    size_t i = 0, k = 0;
+    for (; i < count; i++) {
+        uint32_t u = unit_at(in + 2 * i);
+        if (!is_lookup(u)) {
+            if (room < 1)
+                break;
+            *out++ = (unsigned char)u, room--;
+            continue;
+        }
+        if (room < 2)
+            break;
+        memcpy(out, &codes[k++], 2);
+        out += 2, room -= 2;
+    }
+    *outp = out;
+    return i;
+}
+
+#if defined(__x86_64__)
+/*
+ * The same passes eight units at a time. The units to look up among eight
+ * form an 8-bit mask, which picks a byte shuffle from tables of all 256:
+ * one packs the selected 16-bit lanes to the front (the keys), one spreads
+ * consecutive codes out to the selected lanes, and one drops the second byte
+ * of every ASCII unit from the units' two-byte forms (the output).
+ */
+struct shuffles {
+    unsigned char pack_lanes[256][16];
+    unsigned char spread_lanes[256][16];
+    unsigned char output_bytes[256][16];
+};
+
+constexpr shuffles make_shuffles()
+{
+    shuffles s{};
+    for (int mask = 0; mask < 256; mask++) {
+        int packed = 0, out = 0;
+        for (int lane = 0; lane < 8; lane++) {
+            bool lookup = mask >> lane & 1;
+            s.spread_lanes[mask][2 * lane] = lookup ? (unsigned char)(2 * packed) : 0x80;
+            s.spread_lanes[mask][2 * lane + 1] = lookup ? (unsigned char)(2 * packed + 1) : 0x80;
+            if (lookup) {
+                s.pack_lanes[mask][2 * packed] = (unsigned char)(2 * lane);
+                s.pack_lanes[mask][2 * packed + 1] = (unsigned char)(2 * lane + 1);
+                packed++;
+            }
+            s.output_bytes[mask][out++] = (unsigned char)(2 * lane);
+            if (lookup)
+                s.output_bytes[mask][out++] = (unsigned char)(2 * lane + 1);
+        }
+        for (int i = 2 * packed; i < 16; i++)
+            s.pack_lanes[mask][i] = 0x80;
+        for (int i = out; i < 16; i++)
+            s.output_bytes[mask][i] = 0x80;
+    }
+    return s;
+}
+
+alignas(64) constexpr shuffles SHUFFLES = make_shuffles();
+
+/* Eight units in their own byte order, and the mask of those to look up. */
+struct unit_lanes {
+    __m128i units;
+    __m128i ascii; // -1 in the lanes of ASCII units
+    unsigned lookup;
+};
+
+__attribute__((target("avx2,popcnt"), always_inline)) inline unit_lanes
+load_units(const unsigned char *in)
+{
+    const __m128i swap = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    unit_lanes l;
+    l.units = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)in), swap);
+    // 1 .. 0x7F: u - 1 saturates to 0 below 0x7F
+    l.ascii = _mm_cmpeq_epi16(
+        _mm_subs_epu16(_mm_sub_epi16(l.units, _mm_set1_epi16(1)), _mm_set1_epi16(0x7E)),
+        _mm_setzero_si128());
+    l.lookup = ~(unsigned)_mm_movemask_epi8(_mm_packs_epi16(l.ascii, l.ascii)) & 0xFF;
+    return l;
+}
+
+/* collect_keys; writes up to SLACK keys past the count. */
+__attribute__((target("avx2,popcnt"))) size_t collect_keys_simd(const unsigned char *in,
+                                                                size_t count, uint32_t *keys)
+{
+    size_t n = 0, i = 0;
+    for (; count - i >= 8; i += 8) {
+        unit_lanes l = load_units(in + 2 * i);
+        __m128i packed = _mm_shuffle_epi8(
+            l.units, _mm_load_si128((const __m128i *)SHUFFLES.pack_lanes[l.lookup]));
+        _mm_storeu_si128((__m128i *)(keys + n), _mm_cvtepu16_epi32(packed));
+        _mm_storeu_si128((__m128i *)(keys + n + 4), _mm_cvtepu16_epi32(_mm_srli_si128(packed, 8)));
+        n += (size_t)__builtin_popcount(l.lookup);
+    }
+    return n + collect_keys(in + 2 * i, count - i, keys + n);
+}
+
+/* commit_all; reads up to SLACK codes past the last used. A group's 16-byte
+ * store may reach beyond its own output, which later groups overwrite: the
+ * groups stop while 16 bytes remain, and commit_all writes the rest. */
+__attribute__((target("avx2,popcnt"))) unsigned char *
+commit_all_simd(const unsigned char *in, size_t count, const uint16_t *codes, unsigned char *out,
+                const unsigned char *out_end)
+{
+    size_t i = 0, k = 0;
+    for (; count - i >= 8 && out_end - out >= 16; i += 8) {
+        unit_lanes l = load_units(in + 2 * i);
+        __m128i spread =
+            _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(codes + k)),
+                             _mm_load_si128((const __m128i *)SHUFFLES.spread_lanes[l.lookup]));
+        // ASCII unit u: bytes u, 0; the others: their code's two bytes
+        __m128i forms = _mm_or_si128(spread, _mm_and_si128(l.units, l.ascii));
+        __m128i bytes = _mm_shuffle_epi8(
+            forms, _mm_load_si128((const __m128i *)SHUFFLES.output_bytes[l.lookup]));
+        _mm_storeu_si128((__m128i *)out, bytes);
+        size_t looked_up = (size_t)__builtin_popcount(l.lookup);
+        out += 8 + looked_up;
+        k += looked_up;
+    }
+    return commit_all(in + 2 * i, count - i, codes + k, out);
+}
+
+bool cpu_has_simd_passes()
+{
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+}
+#endif
+
 void fast_path_run(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, char **outbuf,
                    size_t *outbytesleft)
 {
@@ -96,9 +346,13 @@ void fast_path_run(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, c
     size_t units = *inbytesleft / 2; // a cut-off last byte is left to the general pass
     size_t room = *outbytesleft;
     const bool composing = st->comp_tab != NULL;
+#if defined(__x86_64__)
+    const bool simd = cpu_has_simd_passes();
+#endif
 
-    uint32_t keys[BLOCK];
+    uint32_t keys[BLOCK + SLACK];
     int32_t rows[BLOCK];
+    uint16_t codes[BLOCK + SLACK];
     bool stopped = false;
     size_t block = FIRST_BLOCK;
     while (!stopped && units > 0 && room > 0) {
@@ -107,40 +361,44 @@ void fast_path_run(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, c
         if (units == 0 || room == 0)
             break;
 
-        // Look ahead over plain characters, then search their keys together.
-        size_t look = units < block ? units : block, count = 0, nkeys = 0;
-        for (; count < look; count++) {
-            uint32_t u = unit_at(in + 2 * count);
-            if (u - 1 < 0x7F)
-                continue;
-            if (!needs_lookup(u, composing))
-                break;
-            keys[nkeys++] = u;
-        }
+        // Look ahead over plain units, then search their keys together.
+        size_t look = units < block ? units : block;
+        size_t count = plain_run(in, look, composing);
         if (count == 0)
             break;
+        size_t nkeys;
+#if defined(__x86_64__)
+        nkeys = simd ? collect_keys_simd(in, count, keys) : collect_keys(in, count, keys);
+#else
+        nkeys = collect_keys(in, count, keys);
+#endif
         find_code_pairs(unicode_big5hk2008_tab, TABLE_LAST, keys, nkeys, rows);
 
+        // The run ends before the first unit without a row.
+        size_t found = 0;
+        for (; found < nkeys && rows[found] >= 0; found++)
+            codes[found] = code_bytes(unicode_big5hk2008_tab[rows[found]].value);
+        memset(&codes[found], 0, SLACK * sizeof codes[0]);
+        size_t take = found < nkeys ? position_of_key(in, found) : count;
+
         // Commit in input order, stopping where the general pass must decide.
-        size_t k = 0, i = 0;
-        for (; i < count; i++) {
-            uint32_t u = unit_at(in + 2 * i);
-            if (u - 1 < 0x7F) {
-                if (room < 1)
-                    break;
-                *out++ = (unsigned char)u, room--;
-                continue;
-            }
-            int32_t row = rows[k++];
-            if (row < 0 || room < 2)
-                break;
-            uint32_t code = unicode_big5hk2008_tab[row].value;
-            out[0] = (unsigned char)(code >> 8);
-            out[1] = (unsigned char)code;
-            out += 2, room -= 2;
+        size_t done, need = take + found; // ASCII takes one byte, the rest two
+        if (need <= room) {
+#if defined(__x86_64__)
+            out = simd ? commit_all_simd(in, take, codes, out, out + need)
+                       : commit_all(in, take, codes, out);
+#else
+            out = commit_all(in, take, codes, out);
+#endif
+            room -= need;
+            done = take;
+        } else {
+            unsigned char *start = out;
+            done = commit_some(in, take, codes, &out, room);
+            room -= (size_t)(out - start);
         }
-        in += 2 * i, units -= i;
-        stopped = i < look;
+        in += 2 * done, units -= done;
+        stopped = done < look;
         if (block < BLOCK)
             block *= 2;
     }

@@ -11,7 +11,8 @@
 #include "icv/generic_iconv.h"
 #include "icv/host.h"
 
-namespace {
+namespace
+{
 
 struct loaded {
     icvh_module *module;
@@ -27,10 +28,9 @@ loaded load(const char *path)
 
 // Units that exercise every branch of the fast path's stop conditions.
 const uint16_t alphabet[] = {
-    0x0041, 0x0061, 0x0031, 0x002D, 0x0049, 0x004C, 0x004E, 0x0000, 0x007F, 0x0080,
-    0x00A2, 0x00CA, 0x00EA, 0x0304, 0x030C, 0x2550, 0x2561, 0x3000, 0x4E00, 0x4E01,
-    0x5341, 0x9FCB, 0x9FA5, 0xF325, 0xFEFF, 0xFFFD, 0xFFFE, 0xFFFF, 0xD800, 0xDC00,
-    0x02CD, 0xE000, 0x00FF, 0x0394, 0x8A9E,
+    0x0041, 0x0061, 0x0031, 0x002D, 0x0049, 0x004C, 0x004E, 0x0000, 0x007F, 0x0080, 0x00A2, 0x00CA,
+    0x00EA, 0x0304, 0x030C, 0x2550, 0x2561, 0x3000, 0x4E00, 0x4E01, 0x5341, 0x9FCB, 0x9FA5, 0xF325,
+    0xFEFF, 0xFFFD, 0xFFFE, 0xFFFF, 0xD800, 0xDC00, 0x02CD, 0xE000, 0x00FF, 0x0394, 0x8A9E,
 };
 
 std::vector<unsigned char> random_text(std::mt19937 &rng)
@@ -57,9 +57,9 @@ std::vector<unsigned char> random_text(std::mt19937 &rng)
 
 uint32_t random_flags(std::mt19937 &rng)
 {
-    static const uint32_t bits[] = {CVB_STR_SKIP_NUL, CVB_ILLEGAL_SUBST,   CVB_ILLEGAL_DROP,
+    static const uint32_t bits[] = {CVB_STR_SKIP_NUL,   CVB_ILLEGAL_SUBST,    CVB_ILLEGAL_DROP,
                                     CVB_ILLEGAL_TO_HEX, CVB_ILLEGAL_FROM_HEX, CVB_NONID_DROP,
-                                    CVB_NONID_TO_HEX, CVB_NONID_FROM_HEX,  CVB_TRANSLIT};
+                                    CVB_NONID_TO_HEX,   CVB_NONID_FROM_HEX,   CVB_TRANSLIT};
     uint32_t flags = 0;
     for (uint32_t b : bits)
         if (std::uniform_int_distribution<int>(0, 3)(rng) == 0)
@@ -74,8 +74,8 @@ struct call_result {
     std::vector<unsigned char> out;
 };
 
-call_result convert(const loaded &m, void *cd, const unsigned char *in, size_t in_len,
-                    size_t room, bool end)
+call_result convert(const loaded &m, void *cd, const unsigned char *in, size_t in_len, size_t room,
+                    bool end)
 {
     std::vector<unsigned char> out(room + 1, 0xCC);
     char *ip = (char *)in, *op = (char *)out.data();
@@ -163,6 +163,57 @@ TEST(FastPath, LongRunsAcrossBlockBoundariesWithEveryRoom)
         ASSERT_EQ(x.out, y.out) << room;
         fast.e->icv_close(a);
         ref.e->icv_close(b);
+    }
+    icvh_module_close(fast.module);
+    icvh_module_close(ref.module);
+}
+
+TEST(FastPath, StopsAtEveryPositionOfLongRuns)
+{
+    // A run of mixed ASCII and mapped CJK long enough for the eight- and
+    // sixteen-unit passes, with one unit that ends it (or, as the last two,
+    // continues it) at every position, each with room for all, for about the
+    // bytes before that unit, and for one byte less or more. U+00CA and U+00EA
+    // are followed by the mark they compose with.
+    loaded fast = load(FAST_MODULE), ref = load(REFERENCE_MODULE);
+    ASSERT_TRUE(fast.e && ref.e);
+    const uint16_t stops[] = {0x0000, 0xFEFF, 0xD800, 0xDFFF, 0xFFFE, 0xFFFF, 0x00CA,
+                              0x00EA, 0x0304, 0xE000, 0x0080, 0x4E00, 0x0041};
+    const uint16_t cjk[] = {0x7684, 0x4E00, 0x662F, 0x4E0D, 0x4E86, 0x4EBA, 0x6211, 0x5728,
+                            0x6709, 0x4ED6, 0x9019, 0x4E2D, 0x5927, 0x4F86, 0x4E0A, 0x570B,
+                            0x500B, 0x5230, 0x8AAA, 0x5011, 0x70BA, 0x5B50, 0x548C, 0x4F60};
+    std::mt19937 rng(8);
+    std::vector<uint16_t> run;
+    for (int i = 0; i < 200; i++)
+        run.push_back(rng() % 3 == 0 ? (uint16_t)('a' + rng() % 26) : cjk[rng() % std::size(cjk)]);
+    for (uint16_t stop : stops) {
+        for (size_t at = 0; at < 90; at++) {
+            std::vector<unsigned char> text;
+            for (size_t i = 0; i < run.size(); i++) {
+                uint16_t u = i == at                                  ? stop
+                             : i == at + 1 && (stop | 0x20) == 0x00EA ? (uint16_t)0x0304
+                                                                      : run[i];
+                text.push_back((unsigned char)(u >> 8));
+                text.push_back((unsigned char)u);
+            }
+            for (uint32_t flags : {0u, (uint32_t)CVB_ILLEGAL_SUBST}) {
+                for (size_t room : {text.size(), at + at / 3, at + at / 3 + 1, at}) {
+                    SCOPED_TRACE(testing::Message() << std::hex << "stop U+" << stop << std::dec
+                                                    << " at " << at << " room " << room);
+                    void *a = fast.e->icv_open_attr((int)flags, nullptr);
+                    void *b = ref.e->icv_open_attr((int)flags, nullptr);
+                    call_result x = convert(fast, a, text.data(), text.size(), room, false);
+                    call_result y = convert(ref, b, text.data(), text.size(), room, false);
+                    ASSERT_EQ(x.result, y.result);
+                    ASSERT_EQ(x.err, y.err);
+                    ASSERT_EQ(x.in_left, y.in_left);
+                    ASSERT_EQ(x.out, y.out);
+                    ASSERT_EQ(x.comp, y.comp);
+                    fast.e->icv_close(a);
+                    ref.e->icv_close(b);
+                }
+            }
+        }
     }
     icvh_module_close(fast.module);
     icvh_module_close(ref.module);

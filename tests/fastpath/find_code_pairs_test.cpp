@@ -7,7 +7,8 @@
 #include "encodings/find_code_pairs.h"
 #include "icv/generic_iconv.h"
 
-namespace {
+namespace
+{
 
 constexpr int32_t LAST = 18470 - 1;
 
@@ -35,8 +36,8 @@ TEST(FindCodePairs, RepeatedKeysAndBatchTailsInAnyPosition)
 {
     // The nine repeated keys, the first and last rows and misses, in batches
     // of every length up to two full blocks, so every lane and tail is used.
-    const std::vector<uint32_t> pool = {0x2550, 0x255E, 0x2561, 0x256A, 0x256D, 0x256E,
-                                        0x256F, 0x2570, 0xFFFD, 0x00A2, 0x2F9D4, 0x0080,
+    const std::vector<uint32_t> pool = {0x2550, 0x255E, 0x2561,  0x256A, 0x256D,  0x256E,
+                                        0x256F, 0x2570, 0xFFFD,  0x00A2, 0x2F9D4, 0x0080,
                                         0x4E00, 0x02CD, 0x20021, 0x9FCB};
     for (size_t n = 0; n <= 130; n++) {
         std::vector<uint32_t> keys;
@@ -46,10 +47,53 @@ TEST(FindCodePairs, RepeatedKeysAndBatchTailsInAnyPosition)
     }
 }
 
+TEST(FindCodePairs, TablesOfOtherSizesGiveThePlainSearchRows)
+{
+    // Sizes around the rows the first rounds read and around the round counts
+    // (16,383 rows take 14 rounds, 16,384 and 32,767 take 15, 32,768 take 16);
+    // keys at the top of the range; runs of repeated keys of every length.
+    struct table_case {
+        size_t rows;
+        uint32_t first_key;
+    };
+    const table_case cases[] = {{1, 2},
+                                {6, 2},
+                                {7, 2},
+                                {8, 2},
+                                {15, 2},
+                                {100, 0},
+                                {16383, 5},
+                                {16384, 5},
+                                {32767, 5},
+                                {32768, 5},
+                                {40000, 1},
+                                {300, 0x7FFFFF00u},
+                                {300, 0xFFFFF000u}};
+    for (const table_case &c : cases) {
+        SCOPED_TRACE(c.rows);
+        std::vector<code_pair> tab;
+        uint32_t key = c.first_key;
+        for (size_t i = 0; i < c.rows; i++) {
+            tab.push_back({key, (uint32_t)i});
+            if (i % 11 > (i / 11) % 4) // runs of 2 to 5 equal keys, gaps of 2 between keys
+                key += 2;
+        }
+        std::vector<uint32_t> keys;
+        for (uint32_t k = c.first_key - 3; k != key + 4; k++)
+            keys.push_back(k);
+        std::vector<int32_t> fast(keys.size()), plain(keys.size());
+        const int32_t last = (int32_t)c.rows - 1;
+        find_code_pairs(tab.data(), last, keys.data(), keys.size(), fast.data());
+        find_code_pairs_plain(tab.data(), last, keys.data(), keys.size(), plain.data());
+        for (size_t i = 0; i < keys.size(); i++)
+            ASSERT_EQ(fast[i], plain[i]) << "key " << std::hex << keys[i];
+    }
+}
+
 TEST(FindCodePairs, RepeatedKeyResultsAreTheSpecifiedRows)
 {
-    const std::vector<uint32_t> keys = {0x2550, 0x2570, 0xFFFD, 0x2550, 0x2570, 0xFFFD,
-                                        0x2550, 0x2570, 0xFFFD};
+    const std::vector<uint32_t> keys = {0x2550, 0x2570, 0xFFFD, 0x2550, 0x2570,
+                                        0xFFFD, 0x2550, 0x2570, 0xFFFD};
     std::vector<int32_t> rows(keys.size());
     find_code_pairs(unicode_big5hk2008_tab, LAST, keys.data(), keys.size(), rows.data());
     for (size_t i = 0; i < keys.size(); i += 3) {
