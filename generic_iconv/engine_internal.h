@@ -52,6 +52,11 @@ typedef struct icv_fast_path {
 
 extern "C" const icv_fast_path *const icv_pair_fast_path;
 
+/* Input bytes a fast-path run must convert to be worth entering again at
+ * once, and the most passes the engine then waits before trying it again. */
+#define ICV_FAST_PATH_WORTHWHILE 4
+#define ICV_FAST_PATH_MAX_BACKOFF 256
+
 /* --- generic_iconv.cpp: conversion of pending values and writing of lists --- */
 
 /* Converts n source incs that are known to convert into target incs; returns

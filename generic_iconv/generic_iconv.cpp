@@ -315,12 +315,27 @@ extern "C" ICV_EXPORT size_t _generic_iconv(generic_iconv_state *st, char **inbu
     st->_errno = 0;
     errno = 0;
 
+    // Entering the fast path costs about one batch of table searches, so after
+    // a run that converted less than a couple of characters (text that keeps
+    // stopping it) it is tried again only after a growing number of passes.
     const icv_fast_path *fast = icv_pair_fast_path;
+    size_t fast_skip = 0, fast_backoff = 0;
     while (*inbytesleft > 0 && *outbytesleft > 0) {
-        if (fast != NULL && fast->applies(st)) {
+        if (fast_skip > 0) {
+            fast_skip--;
+        } else if (fast != NULL && fast->applies(st)) {
+            const size_t before = *inbytesleft;
             fast->run(st, inbuf, inbytesleft, outbuf, outbytesleft);
             if (*inbytesleft == 0 || *outbytesleft == 0)
                 break;
+            if (before - *inbytesleft >= ICV_FAST_PATH_WORTHWHILE) {
+                fast_backoff = 0;
+            } else {
+                fast_backoff = fast_backoff == 0 ? 1 : fast_backoff * 2;
+                if (fast_backoff > ICV_FAST_PATH_MAX_BACKOFF)
+                    fast_backoff = ICV_FAST_PATH_MAX_BACKOFF;
+                fast_skip = fast_backoff;
+            }
         }
         pass_result r = run_pass(st, inbuf, inbytesleft, outbuf, outbytesleft);
         if (r == PASS_E2BIG_NOW) {
