@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -74,6 +75,21 @@ struct call_result {
     std::vector<unsigned char> out;
 };
 
+bool operator==(const call_result &a, const call_result &b)
+{
+    return a.result == b.result && a.in_left == b.in_left && a.out_left == b.out_left &&
+           a.err == b.err && a.comp == b.comp && a.restore == b.restore && a.out == b.out;
+}
+
+std::ostream &operator<<(std::ostream &os, const call_result &c)
+{
+    os << "{result " << (long long)c.result << ", errno " << c.err << ", in_left " << c.in_left
+       << ", comp " << c.comp << ", restore " << c.restore << ", out";
+    for (unsigned char b : c.out)
+        os << ' ' << std::hex << (int)b << std::dec;
+    return os << '}';
+}
+
 call_result convert(const loaded &m, void *cd, const unsigned char *in, size_t in_len, size_t room,
                     bool end)
 {
@@ -113,12 +129,7 @@ TEST(FastPath, SameAsReferenceForRandomCallSequences)
             size_t room = std::uniform_int_distribution<size_t>(0, 3 * chunk + 16)(rng);
             call_result x = convert(fast, a, text.data() + pos, chunk, room, false);
             call_result y = convert(ref, b, text.data() + pos, chunk, room, false);
-            ASSERT_EQ(x.result, y.result);
-            ASSERT_EQ(x.err, y.err);
-            ASSERT_EQ(x.in_left, y.in_left);
-            ASSERT_EQ(x.out, y.out);
-            ASSERT_EQ(x.comp, y.comp);
-            ASSERT_EQ(x.restore, y.restore);
+            ASSERT_EQ(x, y);
             pos += chunk - x.in_left;
             if (x.result == (size_t)-1 && (x.err == EILSEQ || x.err == EINVAL))
                 pos += std::min<size_t>(2, text.size() - pos); // a caller that skips the unit
@@ -130,8 +141,7 @@ TEST(FastPath, SameAsReferenceForRandomCallSequences)
         }
         call_result x = convert(fast, a, nullptr, 0, 64, true);
         call_result y = convert(ref, b, nullptr, 0, 64, true);
-        ASSERT_EQ(x.result, y.result);
-        ASSERT_EQ(x.out, y.out);
+        ASSERT_EQ(x, y);
         fast.e->icv_close(a);
         ref.e->icv_close(b);
     }
@@ -157,10 +167,7 @@ TEST(FastPath, LongRunsAcrossBlockBoundariesWithEveryRoom)
         void *a = fast.e->icv_open(), *b = ref.e->icv_open();
         call_result x = convert(fast, a, text.data(), text.size(), room, false);
         call_result y = convert(ref, b, text.data(), text.size(), room, false);
-        ASSERT_EQ(x.result, y.result) << room;
-        ASSERT_EQ(x.err, y.err) << room;
-        ASSERT_EQ(x.in_left, y.in_left) << room;
-        ASSERT_EQ(x.out, y.out) << room;
+        ASSERT_EQ(x, y) << room;
         fast.e->icv_close(a);
         ref.e->icv_close(b);
     }
@@ -204,11 +211,7 @@ TEST(FastPath, StopsAtEveryPositionOfLongRuns)
                     void *b = ref.e->icv_open_attr((int)flags, nullptr);
                     call_result x = convert(fast, a, text.data(), text.size(), room, false);
                     call_result y = convert(ref, b, text.data(), text.size(), room, false);
-                    ASSERT_EQ(x.result, y.result);
-                    ASSERT_EQ(x.err, y.err);
-                    ASSERT_EQ(x.in_left, y.in_left);
-                    ASSERT_EQ(x.out, y.out);
-                    ASSERT_EQ(x.comp, y.comp);
+                    ASSERT_EQ(x, y);
                     fast.e->icv_close(a);
                     ref.e->icv_close(b);
                 }
