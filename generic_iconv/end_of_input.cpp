@@ -15,9 +15,8 @@
 static int generic_iconv_reset(generic_iconv_state *st, char **outbuf, size_t *outbytesleft)
 {
     ICV_ASSERT(st->from_enc != st->to_enc, "st->from_enc != st->to_enc");
-    uint32_t list[ICV_LIST_MAX];
-    size_t n = incs_to_incs(st, st->comp_buf, st->comp_buf_len, list);
-    if (!write_output_list(st, list, n, outbuf, outbytesleft) && st->_errno == E2BIG)
+    if (!write_pending_chars(st, st->comp_buf, st->comp_buf_len, outbuf, outbytesleft) &&
+        st->_errno == E2BIG)
         return 0;
     st->comp_buf_len = 0;
     return 1;
@@ -32,14 +31,9 @@ size_t generic_iconv_end_of_input(generic_iconv_state *st, char **outbuf, size_t
     if (outbuf != NULL && *outbuf != NULL) {
         if (src->post_convert)
             src->post_convert(st->from_enc_udata);
-        if (st->restore_buf_len > 0) {
-            if (!write_pending_chars(st, st->restore_buf, st->restore_buf_len, outbuf,
-                                     outbytesleft) &&
-                st->_errno == E2BIG) {
-                errno = E2BIG;
-                return (size_t)-1;
-            }
-            st->restore_buf_len = 0;
+        if (st->restore_buf_len > 0 && !flush_restore_buf(st, outbuf, outbytesleft)) {
+            errno = E2BIG;
+            return (size_t)-1;
         }
         if (st->comp_buf_len > 0 && !generic_iconv_reset(st, outbuf, outbytesleft)) {
             errno = E2BIG;

@@ -69,10 +69,14 @@ size_t incs_to_incs(generic_iconv_state *st, const uint32_t *src, size_t n, uint
 int write_output_list(generic_iconv_state *st, const uint32_t *list, size_t n, char **outbuf,
                       size_t *outbytesleft);
 
-/* Writes pending source characters (from restore_buf) as ordinary characters.
+/* Writes source characters held in the handle as ordinary characters.
  * Returns 1 when written, 0 on a failed write (E2BIG in `_errno` when no room). */
 int write_pending_chars(generic_iconv_state *st, const uint32_t *src, size_t n, char **outbuf,
                         size_t *outbytesleft);
+
+/* Writes the characters held in restore_buf as text and empties it; returns
+ * 0, keeping them all, when they do not fit (E2BIG). */
+int flush_restore_buf(generic_iconv_state *st, char **outbuf, size_t *outbytesleft);
 
 /* --- composition.cpp --- */
 

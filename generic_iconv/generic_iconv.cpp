@@ -150,6 +150,15 @@ int write_pending_chars(generic_iconv_state *st, const uint32_t *src, size_t n, 
     return write_output_list(st, list, len, outbuf, outbytesleft);
 }
 
+int flush_restore_buf(generic_iconv_state *st, char **outbuf, size_t *outbytesleft)
+{
+    if (!write_pending_chars(st, st->restore_buf, st->restore_buf_len, outbuf, outbytesleft) &&
+        st->_errno == E2BIG)
+        return 0;
+    st->restore_buf_len = 0; // a write that failed otherwise drops them
+    return 1;
+}
+
 namespace
 {
 
@@ -201,18 +210,6 @@ long convert_char(generic_iconv_state *st, const pass_char &c, uint32_t *list)
     return n;
 }
 
-/* Flushes restore_buf when no restore flag is set any more, so that text
- * pending from an earlier call is not overtaken by what follows it. */
-int flush_stale_restore_buf(generic_iconv_state *st, char **outbuf, size_t *outbytesleft)
-{
-    if (!write_pending_chars(st, st->restore_buf, st->restore_buf_len, outbuf, outbytesleft)) {
-        if (st->_errno == E2BIG)
-            return 0;
-    }
-    st->restore_buf_len = 0;
-    return 1;
-}
-
 pass_result run_pass(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, char **outbuf,
                      size_t *outbytesleft)
 {
@@ -236,9 +233,10 @@ pass_result run_pass(generic_iconv_state *st, char **inbuf, size_t *inbytesleft,
                 break;
             }
         }
-    } else if (st->restore_buf_len > 0) {
-        if (!flush_stale_restore_buf(st, outbuf, outbytesleft))
-            return PASS_E2BIG_NOW;
+    } else if (st->restore_buf_len > 0 && !flush_restore_buf(st, outbuf, outbytesleft)) {
+        // No restore flag any more: text pending from an earlier call is
+        // written before what follows it can overtake it.
+        return PASS_E2BIG_NOW;
     }
 
     // Composition state to go back to when this pass does not commit.
