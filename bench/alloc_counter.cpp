@@ -9,7 +9,8 @@ extern "C" void *__libc_calloc(size_t, size_t);
 extern "C" void *__libc_realloc(void *, size_t);
 extern "C" void *__libc_memalign(size_t, size_t);
 
-namespace {
+namespace
+{
 
 // Single-threaded benchmark: plain globals are enough.
 bool counting = false;

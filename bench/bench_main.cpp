@@ -37,7 +37,8 @@
 #include "lookup_bench.h"
 #endif
 
-namespace {
+namespace
+{
 
 struct options {
     std::string module = default_module_path();
@@ -190,8 +191,8 @@ void compare_outputs(const corpus &in, converter peer, const std::vector<uint8_t
         return;
     }
     if (peer == converter::ours_ref) {
-        std::printf("DIFFERENT (%zu vs %zu bytes): the fast path changes the output\n",
-                    ours.size(), theirs.size());
+        std::printf("DIFFERENT (%zu vs %zu bytes): the fast path changes the output\n", ours.size(),
+                    theirs.size());
         return;
     }
     std::map<char16_t, size_t> differing;
@@ -251,8 +252,8 @@ bool check_inputs(const std::vector<corpus> &inputs, const our_modules &mods, si
         compare_outputs(in, converter::glibc, out[converter::ours], out[converter::glibc], probe);
         compare_outputs(in, converter::icu, out[converter::ours], out[converter::icu], probe);
         if (mods.has_reference)
-            compare_outputs(in, converter::ours_ref, out[converter::ours],
-                            out[converter::ours_ref], probe);
+            compare_outputs(in, converter::ours_ref, out[converter::ours], out[converter::ours_ref],
+                            probe);
     }
     return all_ok;
 }
@@ -332,12 +333,12 @@ void register_benchmarks(const std::vector<corpus> &inputs, const our_modules &m
                 continue;
             const std::string name = in.name + "/" + converter_name(c);
             benchmark::internal::Benchmark *b =
-                c == converter::glibc ? benchmark::RegisterBenchmark(name.c_str(), bm_glibc, &in,
-                                                                     out_size)
-                : c == converter::icu ? benchmark::RegisterBenchmark(name.c_str(), bm_icu, &in,
-                                                                     out_size)
-                                      : benchmark::RegisterBenchmark(name.c_str(), bm_module,
-                                                                     &mods.of(c), &in, out_size);
+                c == converter::glibc
+                    ? benchmark::RegisterBenchmark(name.c_str(), bm_glibc, &in, out_size)
+                : c == converter::icu
+                    ? benchmark::RegisterBenchmark(name.c_str(), bm_icu, &in, out_size)
+                    : benchmark::RegisterBenchmark(name.c_str(), bm_module, &mods.of(c), &in,
+                                                   out_size);
             b->Unit(benchmark::kMillisecond);
         }
     }
@@ -425,7 +426,8 @@ void print_summary(const summary_reporter &rep, const std::vector<corpus> &input
             continue;
         if (!header)
             std::printf("\nThe table search alone, ns per lookup (keys of 512-character windows "
-                        "searched as one batch):\n%-14s %9s %9s\n", "input", "lockstep", "plain");
+                        "searched as one batch):\n%-14s %9s %9s\n",
+                        "input", "lockstep", "plain");
         header = true;
         std::printf("%-14s %9.2f %9.2f\n", in.name.c_str(), lockstep->second.ns_per_lookup,
                     plain->second.ns_per_lookup);
@@ -440,8 +442,9 @@ std::vector<char *> with_default_flags(int argc, char **argv)
     std::vector<char *> args(argv, argv + argc);
     for (char *flag : {repetitions, interleaving}) {
         const std::string name(flag, std::strchr(flag, '=') - flag);
-        if (std::none_of(args.begin(), args.end(),
-                         [&](const char *a) { return std::strncmp(a, name.c_str(), name.size()) == 0; }))
+        if (std::none_of(args.begin(), args.end(), [&](const char *a) {
+                return std::strncmp(a, name.c_str(), name.size()) == 0;
+            }))
             args.push_back(flag);
     }
     args.push_back(nullptr);

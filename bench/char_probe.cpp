@@ -5,7 +5,8 @@
 
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 // One UCS-2BE character and the end of input through an iconv-style handle;
 // nullopt when it fails or reports a replacement (a result other than 0).

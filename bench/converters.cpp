@@ -6,7 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 void append(std::vector<uint8_t> *keep, const char *from, size_t n)
 {

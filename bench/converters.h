@@ -15,7 +15,7 @@
 
 struct conversion_result {
     bool ok = false;
-    std::string error;     // why it stopped, when !ok
+    std::string error; // why it stopped, when !ok
     size_t bytes_out = 0;
     size_t non_identical = 0; // the iconv-style result: characters written as replacements
 };

@@ -7,7 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 void put_ucs2be(std::vector<uint8_t> &out, char32_t cp)
 {
@@ -62,8 +63,7 @@ corpus make_real_text(const catalogue_texts &texts, char_prober &probe, size_t m
       << " translations; " << c.chars() << " chars, "
       << (c.chars() ? 100.0 * (c.chars() - ascii) / c.chars() : 0) << " % non-ASCII, "
       << distinct.size() << " distinct; " << dropped << " chars (" << left_out.size()
-      << " distinct) left out, not mapped by all three converters:" << std::hex
-      << std::uppercase;
+      << " distinct) left out, not mapped by all three converters:" << std::hex << std::uppercase;
     for (size_t i = 0; i < most_left_out.size() && i < 8; ++i)
         d << " U+" << static_cast<uint32_t>(most_left_out[i].second) << std::dec << " x"
           << most_left_out[i].first << std::hex;

@@ -9,7 +9,8 @@
 
 extern "C" const code_pair unicode_big5hk2008_tab[18470];
 
-namespace {
+namespace
+{
 
 constexpr int32_t table_last = 18470 - 1;
 constexpr size_t window = 512; // characters whose keys the fast path searches as one batch
@@ -46,9 +47,9 @@ void bm_lookup(benchmark::State &state, std::shared_ptr<key_batches> b, search_f
         benchmark::DoNotOptimize(rows.data());
         benchmark::ClobberMemory();
     }
-    state.counters["per_lookup"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * b->keys.size(),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_lookup"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * b->keys.size(),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 } // namespace
@@ -60,8 +61,10 @@ void register_lookup_benchmarks(const std::vector<corpus> &inputs)
         if (b->keys.empty())
             continue;
         benchmark::RegisterBenchmark(("lookup_" + in.name + "/lockstep").c_str(), bm_lookup, b,
-                                     find_code_pairs)->Unit(benchmark::kMillisecond);
+                                     find_code_pairs)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("lookup_" + in.name + "/plain").c_str(), bm_lookup, b,
-                                     find_code_pairs_plain)->Unit(benchmark::kMillisecond);
+                                     find_code_pairs_plain)
+            ->Unit(benchmark::kMillisecond);
     }
 }

@@ -8,7 +8,8 @@
 #include <iterator>
 #include <optional>
 
-namespace {
+namespace
+{
 
 constexpr uint32_t mo_magic = 0x950412deu;
 constexpr uint32_t mo_magic_swapped = 0xde120495u;
@@ -43,8 +44,11 @@ std::optional<std::u32string> decode_utf8(const std::string &s)
     std::u32string out;
     for (size_t i = 0; i < s.size();) {
         const auto b0 = static_cast<unsigned char>(s[i]);
-        int extra = b0 < 0x80 ? 0 : (b0 & 0xE0) == 0xC0 ? 1 : (b0 & 0xF0) == 0xE0 ? 2
-                                  : (b0 & 0xF8) == 0xF0 ? 3 : -1;
+        int extra = b0 < 0x80             ? 0
+                    : (b0 & 0xE0) == 0xC0 ? 1
+                    : (b0 & 0xF0) == 0xE0 ? 2
+                    : (b0 & 0xF8) == 0xF0 ? 3
+                                          : -1;
         if (extra < 0 || s.size() - i <= static_cast<size_t>(extra))
             return std::nullopt;
         char32_t cp = extra == 0 ? b0 : b0 & (0x3F >> extra);

@@ -17,7 +17,8 @@ std::string default_reference_module_path()
     return env != nullptr ? env : ICV_BENCH_REFERENCE_MODULE_PATH;
 }
 
-namespace {
+namespace
+{
 
 void *resolve(void *dl, const std::string &path, const char *name)
 {

@@ -15,7 +15,8 @@
 #include "output_sink.h"
 #include "transcode.h"
 
-namespace {
+namespace
+{
 
 enum exit_status { exit_ok = 0, exit_unconvertible = 1, exit_trouble = 2 };
 
@@ -57,8 +58,8 @@ std::string plural(std::uint64_t n, const char *one, const char *many)
 }
 
 // Reports the outcome of one input; returns its exit status.
-int report(const icvconv::options &o, const std::string &name,
-           const icvconv::transcode_result &r, const icvconv::output_sink &out)
+int report(const icvconv::options &o, const std::string &name, const icvconv::transcode_result &r,
+           const icvconv::output_sink &out)
 {
     using icvconv::transcode_result;
     if (o.verbose)
@@ -69,7 +70,8 @@ int report(const icvconv::options &o, const std::string &name,
         complain(name + ": warning: " + plural(r.replaced, "character", "characters") +
                  " without an identical form in " + o.to);
     switch (r.status) {
-    case transcode_result::done: return exit_ok;
+    case transcode_result::done:
+        return exit_ok;
     case transcode_result::illegal:
         complain(name + ": illegal input sequence at byte offset " + std::to_string(r.offset));
         return exit_unconvertible;
@@ -110,8 +112,7 @@ int convert_all(const icvconv::options &o)
                 complain(name + ": " + strerror(errno));
                 return exit_trouble; // the output sink drops its temporary file
             }
-            const icvconv::transcode_result r =
-                icvconv::transcode(conv, fd, out, name, o.progress);
+            const icvconv::transcode_result r = icvconv::transcode(conv, fd, out, name, o.progress);
             if (!is_stdin)
                 close(fd);
             if (const int status = report(o, name, r, out); status != exit_ok)

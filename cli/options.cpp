@@ -8,25 +8,26 @@
 
 #include "icv/behavior_flags.h"
 
-namespace icvconv {
+namespace icvconv
+{
 
-namespace {
+namespace
+{
 
 struct choice {
     const char *name;
     unsigned flags;
 };
 
-constexpr choice illegal_choices[] = {
-    {"stop", 0}, {"drop", CVB_ILLEGAL_DROP}, {"subst", CVB_ILLEGAL_SUBST},
-    {"hex", CVB_ILLEGAL_TO_HEX}};
+constexpr choice illegal_choices[] = {{"stop", 0},
+                                      {"drop", CVB_ILLEGAL_DROP},
+                                      {"subst", CVB_ILLEGAL_SUBST},
+                                      {"hex", CVB_ILLEGAL_TO_HEX}};
 constexpr choice unmappable_choices[] = {
-    {"subst", 0}, {"drop", CVB_NONID_DROP}, {"hex", CVB_NONID_TO_HEX},
-    {"translit", CVB_TRANSLIT}};
-constexpr choice restore_choices[] = {
-    {"illegal", CVB_ILLEGAL_FROM_HEX},
-    {"nonid", CVB_NONID_FROM_HEX},
-    {"all", CVB_ILLEGAL_FROM_HEX | CVB_NONID_FROM_HEX}};
+    {"subst", 0}, {"drop", CVB_NONID_DROP}, {"hex", CVB_NONID_TO_HEX}, {"translit", CVB_TRANSLIT}};
+constexpr choice restore_choices[] = {{"illegal", CVB_ILLEGAL_FROM_HEX},
+                                      {"nonid", CVB_NONID_FROM_HEX},
+                                      {"all", CVB_ILLEGAL_FROM_HEX | CVB_NONID_FROM_HEX}};
 
 template <std::size_t N>
 unsigned pick(const char *option, const char *value, const choice (&choices)[N])
@@ -37,8 +38,8 @@ unsigned pick(const char *option, const char *value, const choice (&choices)[N])
     std::string allowed;
     for (const choice &c : choices)
         allowed += std::string(allowed.empty() ? "" : ", ") + c.name;
-    throw usage_error{std::string("invalid value '") + value + "' for --" + option +
-                      " (choose " + allowed + ")"};
+    throw usage_error{std::string("invalid value '") + value + "' for --" + option + " (choose " +
+                      allowed + ")"};
 }
 
 enum long_only : int {
@@ -78,20 +79,38 @@ options parse_options(int argc, char **argv)
     // '+' stops at the first file name as POSIX tools do; ':' reports a missing argument.
     while ((c = getopt_long(argc, argv, "+:f:t:o:clsvh", long_options, nullptr)) != -1) {
         switch (c) {
-        case 'f': o.from = optarg; break;
-        case 't': o.to = optarg; break;
-        case 'o': o.output = optarg; break;
+        case 'f':
+            o.from = optarg;
+            break;
+        case 't':
+            o.to = optarg;
+            break;
+        case 'o':
+            o.output = optarg;
+            break;
         case 'c':
             o.illegal_flags = CVB_ILLEGAL_DROP;
             o.unmappable_flags = CVB_NONID_DROP;
             o.unmappable_chosen = true;
             break;
-        case 'l': o.list = true; break;
-        case 's': o.silent = true; break;
-        case 'v': o.verbose = true; break;
-        case 'h': o.help = true; break;
-        case opt_module_dir: o.module_dir = optarg; break;
-        case opt_illegal: o.illegal_flags = pick("illegal", optarg, illegal_choices); break;
+        case 'l':
+            o.list = true;
+            break;
+        case 's':
+            o.silent = true;
+            break;
+        case 'v':
+            o.verbose = true;
+            break;
+        case 'h':
+            o.help = true;
+            break;
+        case opt_module_dir:
+            o.module_dir = optarg;
+            break;
+        case opt_illegal:
+            o.illegal_flags = pick("illegal", optarg, illegal_choices);
+            break;
         case opt_unmappable:
             o.unmappable_flags = pick("unmappable", optarg, unmappable_choices);
             o.unmappable_chosen = true;
@@ -99,8 +118,12 @@ options parse_options(int argc, char **argv)
         case opt_restore_hex:
             o.restore_flags = pick("restore-hex", optarg, restore_choices);
             break;
-        case opt_progress: o.progress = true; break;
-        case opt_version: o.version = true; break;
+        case opt_progress:
+            o.progress = true;
+            break;
+        case opt_version:
+            o.version = true;
+            break;
         case ':':
             throw usage_error{std::string("option '") + argv[optind - 1] +
                               "' requires an argument"};

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace icvconv {
+namespace icvconv
+{
 
 struct options {
     std::string from = "UCS-2BE";

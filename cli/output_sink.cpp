@@ -12,9 +12,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace icvconv {
+namespace icvconv
+{
 
-namespace {
+namespace
+{
 
 // The temporary file that a fatal signal must remove (one at a time).
 char pending_temp[PATH_MAX + 1];
@@ -33,10 +35,12 @@ void guard_temp(const std::string &path)
         return;
     memcpy(pending_temp, path.c_str(), path.size() + 1);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction sa{};
+        struct sigaction sa {
+        };
         sa.sa_handler = remove_temp_and_reraise;
         sigemptyset(&sa.sa_mask);
-        struct sigaction old{};
+        struct sigaction old {
+        };
         sigaction(sig, nullptr, &old);
         if (old.sa_handler != SIG_IGN) // keep what the parent chose to ignore (nohup)
             sigaction(sig, &sa, nullptr);

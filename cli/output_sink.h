@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <string>
 
-namespace icvconv {
+namespace icvconv
+{
 
 // With a file name, the output goes to a temporary file in the same folder,
 // which replaces the file only at commit(); until then, and whenever the
 // conversion fails or is interrupted, the file stays as it was.
-class output_sink {
+class output_sink
+{
 public:
     output_sink() = default;
     ~output_sink();

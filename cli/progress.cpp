@@ -6,12 +6,14 @@
 
 #include <utility>
 
-namespace icvconv {
+namespace icvconv
+{
 
-namespace {
+namespace
+{
 
 using namespace std::chrono_literals;
-constexpr auto first_after = 1s;        // short conversions show nothing
+constexpr auto first_after = 1s; // short conversions show nothing
 constexpr auto refresh_every = 500ms;
 
 std::string human(double bytes)

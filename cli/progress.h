@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string>
 
-namespace icvconv {
+namespace icvconv
+{
 
-class progress {
+class progress
+{
 public:
     // `total` is the input size, or 0 when unknown (a pipe).
     progress(bool wanted, std::string name, std::uint64_t total);

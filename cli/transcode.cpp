@@ -11,9 +11,11 @@
 
 #include "progress.h"
 
-namespace icvconv {
+namespace icvconv
+{
 
-namespace {
+namespace
+{
 
 // Input is converted in chunks of this size. The output buffer holds the
 // largest output one chunk can produce (a hex replacement writes 6 bytes per
@@ -43,16 +45,16 @@ ssize_t read_full(int fd, char *buf, std::size_t want, bool &eof)
     return static_cast<ssize_t>(got);
 }
 
-class loop {
+class loop
+{
 public:
     loop(icv::host::converter &conv, output_sink &out) : conv_(conv), out_(out) {}
 
     transcode_result run(int fd, const std::string &name, bool show_progress)
     {
         struct stat sb;
-        const std::uint64_t total = fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode)
-                                        ? static_cast<std::uint64_t>(sb.st_size)
-                                        : 0;
+        const std::uint64_t total =
+            fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) ? static_cast<std::uint64_t>(sb.st_size) : 0;
         progress meter(show_progress, name, total);
 
         std::size_t held = 0;            // bytes of an unfinished character at in_[0]

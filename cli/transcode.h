@@ -8,7 +8,8 @@
 #include "icv/host.hpp"
 #include "output_sink.h"
 
-namespace icvconv {
+namespace icvconv
+{
 
 struct transcode_result {
     enum outcome {

@@ -51,8 +51,8 @@ int output_big5hk2008_char(generic_iconv_state *st, uint32_t inc, unsigned char 
 /* Reads one 4-byte dense wide character of the Big5-HK locale: 4 consumed
  * (EILSEQ for a value outside the dense code), or 0 with EINVAL. The four
  * special codes stay two-byte codes here. */
-int read_big5hk2008_wchar(generic_iconv_state *st, const unsigned char *inbuf,
-                          size_t inbytesleft, uint32_t *inc);
+int read_big5hk2008_wchar(generic_iconv_state *st, const unsigned char *inbuf, size_t inbytesleft,
+                          uint32_t *inc);
 
 /* Writes one inc (a pinc as its Big5 code) as a 4-byte dense wide character:
  * 4, 0 with E2BIG, or -1 without writing when the inc has no dense value. */

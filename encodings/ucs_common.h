@@ -8,8 +8,8 @@
 
 #include <stdint.h>
 
-static const uint32_t GENERIC_UCS4_NON_ID_CHARS[1] = {0x3F};                       /* "?" */
-static const uint32_t GENERIC_NON_ID_UCS4_REPLACE_PREFIX[4] = {0x4E, 0x49, 0x2D, 0x2D}; /* NI-- */
+static const uint32_t GENERIC_UCS4_NON_ID_CHARS[1] = {0x3F};                             /* "?" */
+static const uint32_t GENERIC_NON_ID_UCS4_REPLACE_PREFIX[4] = {0x4E, 0x49, 0x2D, 0x2D};  /* NI-- */
 static const uint32_t GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX[4] = {0x49, 0x4C, 0x2D, 0x2D}; /* IL-- */
 
 static inline int ascii_hex_to_int(uint32_t c)

@@ -33,11 +33,12 @@
 
 #include "conversion_driver.h"
 
-namespace {
+namespace
+{
 
-const uint32_t FLAG_BITS[] = {CVB_STR_SKIP_NUL,     CVB_ILLEGAL_SUBST, CVB_ILLEGAL_DROP,
-                              CVB_ILLEGAL_TO_HEX,   CVB_ILLEGAL_FROM_HEX, CVB_NONID_DROP,
-                              CVB_NONID_TO_HEX,     CVB_NONID_FROM_HEX,   CVB_TRANSLIT};
+const uint32_t FLAG_BITS[] = {CVB_STR_SKIP_NUL,   CVB_ILLEGAL_SUBST,    CVB_ILLEGAL_DROP,
+                              CVB_ILLEGAL_TO_HEX, CVB_ILLEGAL_FROM_HEX, CVB_NONID_DROP,
+                              CVB_NONID_TO_HEX,   CVB_NONID_FROM_HEX,   CVB_TRANSLIT};
 const uint32_t RESTORE_FLAGS = CVB_ILLEGAL_FROM_HEX | CVB_NONID_FROM_HEX;
 
 uint32_t flags_of(uint32_t word)
@@ -131,10 +132,10 @@ void check_same_as_general_pass(const conversion_outcome &got, const conversion_
     if (got.err != general.err || got.err_pos != general.err_pos || got.calls != general.calls ||
         got.count_sum != general.count_sum || got.any_failed != general.any_failed)
         fail("fast path differs from the general pass",
-             "error " + std::to_string(got.err) + " at " + std::to_string(got.err_pos) +
-                 " after " + std::to_string(got.calls) + " calls, general pass " +
-                 std::to_string(general.err) + " at " + std::to_string(general.err_pos) +
-                 " after " + std::to_string(general.calls));
+             "error " + std::to_string(got.err) + " at " + std::to_string(got.err_pos) + " after " +
+                 std::to_string(got.calls) + " calls, general pass " + std::to_string(general.err) +
+                 " at " + std::to_string(general.err_pos) + " after " +
+                 std::to_string(general.calls));
 }
 
 } // namespace
@@ -173,14 +174,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (got.out != ref.out)
             fail("pieces differ from one call", hex(got.out) + "| " + hex(ref.out));
         if (got.err != ref.err || got.err_pos != ref.err_pos)
-            fail("pieces differ from one call",
-                 "error " + std::to_string(got.err) + " at " + std::to_string(got.err_pos) +
-                     ", one call " + std::to_string(ref.err) + " at " +
-                     std::to_string(ref.err_pos));
+            fail("pieces differ from one call", "error " + std::to_string(got.err) + " at " +
+                                                    std::to_string(got.err_pos) + ", one call " +
+                                                    std::to_string(ref.err) + " at " +
+                                                    std::to_string(ref.err_pos));
         if (!got.any_failed && !ref.any_failed && got.count_sum != ref.count_sum)
             fail("pieces differ from one call", "count " + std::to_string(got.count_sum) +
-                                                     ", one call " +
-                                                     std::to_string(ref.count_sum));
+                                                    ", one call " + std::to_string(ref.count_sum));
     }
 
     if (word & (1u << 9)) {
@@ -197,6 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check_rules(changing, "changing flags");
     }
     if (word & (1u << 10))
-        check_iconvstr(in, flags, plan.out_sizes.empty() ? ample_room(in.size()) : plan.out_sizes[0]);
+        check_iconvstr(in, flags,
+                       plan.out_sizes.empty() ? ample_room(in.size()) : plan.out_sizes[0]);
     return 0;
 }

@@ -50,7 +50,8 @@
 #error "ICV_GCONV_MODULE_DIR_FROM_HERE must be defined"
 #endif
 
-namespace {
+namespace
+{
 
 constexpr char FROM_CODE[] = "UCS-2BE";
 constexpr char TO_CODE[] = "BIG5-HKSCS2008";
@@ -133,9 +134,8 @@ int status_of_failure(int err)
  * input ended inside a unit. consume_incomplete is not honoured: only iconv(3)
  * reaches this step, and a cut-off unit is left unconsumed (EINVAL).
  */
-int convert_input(const icvh_module *module, __gconv_step_data *data,
-                  const unsigned char **inptrp, const unsigned char *inend,
-                  unsigned char **outbufstart, size_t *irreversible)
+int convert_input(const icvh_module *module, __gconv_step_data *data, const unsigned char **inptrp,
+                  const unsigned char *inend, unsigned char **outbufstart, size_t *irreversible)
 {
     unsigned char *const outbuf = outbufstart != nullptr ? *outbufstart : data->__outbuf;
     call_handle h;
@@ -219,9 +219,9 @@ icvh_module *module_beside_adapter()
     if (slash == nullptr)
         return nullptr;
     char path[PATH_MAX];
-    const int n = snprintf(path, sizeof path, "%.*s/%s/%s%%%s.so",
-                           static_cast<int>(slash - info.dli_fname), info.dli_fname,
-                           ICV_GCONV_MODULE_DIR_FROM_HERE, FROM_CODE, TO_CODE);
+    const int n =
+        snprintf(path, sizeof path, "%.*s/%s/%s%%%s.so", static_cast<int>(slash - info.dli_fname),
+                 info.dli_fname, ICV_GCONV_MODULE_DIR_FROM_HERE, FROM_CODE, TO_CODE);
     if (n < 0 || static_cast<size_t>(n) >= sizeof path)
         return nullptr;
     return icvh_module_load(path);
@@ -237,9 +237,8 @@ GCONV_EXPORT int gconv_init(__gconv_step *step)
     const int saved_errno = errno;
     // In a setuid program the environment must not choose the code that is
     // loaded (glibc ignores GCONV_PATH there for the same reason).
-    icvh_module *module = getauxval(AT_SECURE) != 0
-                              ? module_beside_adapter()
-                              : icvh_module_find(FROM_CODE, TO_CODE, nullptr);
+    icvh_module *module = getauxval(AT_SECURE) != 0 ? module_beside_adapter()
+                                                    : icvh_module_find(FROM_CODE, TO_CODE, nullptr);
     errno = saved_errno;
     if (module == nullptr)
         return __GCONV_NOCONV;

@@ -9,7 +9,8 @@
 
 using icvh_detail::fail;
 
-namespace {
+namespace
+{
 
 bool failed_open(void *cd)
 {
@@ -90,8 +91,8 @@ extern "C" ICVH_API icvh_t icvh_open(const char *tocode, const char *fromcode)
     return icvh_open_in(tocode, fromcode, nullptr, 0);
 }
 
-extern "C" ICVH_API size_t icvh_iconv(icvh_t cd, char **inbuf, size_t *inbytesleft,
-                                      char **outbuf, size_t *outbytesleft)
+extern "C" ICVH_API size_t icvh_iconv(icvh_t cd, char **inbuf, size_t *inbytesleft, char **outbuf,
+                                      size_t *outbytesleft)
 {
     if (cd == nullptr) {
         errno = EBADF;

@@ -8,8 +8,8 @@
 #include "icv/host.h"
 
 struct icvh_module {
-    void *dl;            // dlopen handle
-    std::string path;    // as loaded
+    void *dl;         // dlopen handle
+    std::string path; // as loaded
     icvh_entries entries;
 };
 
@@ -18,7 +18,8 @@ struct icvh_conv {
     void *cd;            // the module's handle
 };
 
-namespace icvh_detail {
+namespace icvh_detail
+{
 
 // Records `message` as the thread's last error and sets errno to `err`.
 void fail(int err, std::string message);

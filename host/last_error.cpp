@@ -6,7 +6,8 @@
 
 #include "host_internal.h"
 
-namespace {
+namespace
+{
 thread_local std::string last_error;
 }
 

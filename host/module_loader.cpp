@@ -12,7 +12,8 @@
 
 using icvh_detail::fail;
 
-namespace {
+namespace
+{
 
 constexpr int32_t supported_lib_version = 1;
 
@@ -129,8 +130,8 @@ extern "C" ICVH_API void icvh_module_close(icvh_module *m)
 }
 
 extern "C" ICVH_API size_t icvh_module_iconvstr(const icvh_module *m, const char *in_str,
-                                                size_t *in_left, char *out_str,
-                                                size_t *out_left, int conv_flags)
+                                                size_t *in_left, char *out_str, size_t *out_left,
+                                                int conv_flags)
 {
     if (m == nullptr) {
         errno = EBADF;

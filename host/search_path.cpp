@@ -34,7 +34,8 @@ using icvh_detail::fail;
 #error "ICVH_MODULE_INSTALL_DIR must be defined"
 #endif
 
-namespace {
+namespace
+{
 
 constexpr const char module_suffix[] = ".so";
 constexpr char name_separator = '%';

@@ -6,11 +6,12 @@
 
 #include "encodings/BIG5-HKSCS2008.h"
 
-namespace {
+namespace
+{
 
 constexpr uint32_t DENSE_FIRST_DOUBLE = 256; // the value of 81 40
 constexpr uint32_t TRAILS_PER_LEAD = 157;
-constexpr uint32_t LOW_TRAILS = 63;          // 40..7E; A1..FE follow them
+constexpr uint32_t LOW_TRAILS = 63; // 40..7E; A1..FE follow them
 constexpr unsigned char FIRST_LEAD = 0x81;
 constexpr unsigned char FIRST_LOW_TRAIL = 0x40;
 constexpr unsigned char FIRST_HIGH_TRAIL = 0xA1;
@@ -41,8 +42,8 @@ extern "C" ICV_EXPORT int __mbtowc_dense_big5hk(void *, uint32_t *pwc, const uns
         errno = EILSEQ;
         return -1;
     }
-    uint32_t position = trail <= 0x7E ? trail - FIRST_LOW_TRAIL
-                                      : LOW_TRAILS + (trail - FIRST_HIGH_TRAIL);
+    uint32_t position =
+        trail <= 0x7E ? trail - FIRST_LOW_TRAIL : LOW_TRAILS + (trail - FIRST_HIGH_TRAIL);
     if (pwc)
         *pwc = DENSE_FIRST_DOUBLE + (first - FIRST_LEAD) * TRAILS_PER_LEAD + position;
     return 2;

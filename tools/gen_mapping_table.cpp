@@ -21,7 +21,8 @@
 #include <string_view>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr std::size_t table_rows = 18470;
 
@@ -115,8 +116,12 @@ std::string render(const std::vector<row> &rows, const std::filesystem::path &da
     std::string s;
     s += "/*\n"
          " * generated file, do not edit; regenerate with tools/gen_mapping_table.cpp:\n"
-         " *   gen_mapping_table " + short_name(data) + " " + short_name(out) + "\n"
-         " * (the build does this). The rows come from " + short_name(data) + ",\n"
+         " *   gen_mapping_table " +
+         short_name(data) + " " + short_name(out) +
+         "\n"
+         " * (the build does this). The rows come from " +
+         short_name(data) +
+         ",\n"
          " * which tools/derive_big5hkscs2008_map.py derives from the glibc charmap.\n"
          " */\n"
          "#include \"icv/generic_iconv.h\"\n"

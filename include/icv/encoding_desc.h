@@ -83,18 +83,18 @@ typedef struct encoding_desc {
     const uint32_t *non_id_prefix;
     size_t non_id_prefix_len; /* not read: a prefix is always 4 values */
     const uint32_t *illegal_prefix;
-    size_t illegal_prefix_len; /* not read */
-    icv_hex_to_int_fn hex_to_int;     /* source; needed when a restore flag is set */
-    icv_init_udata_fn init_udata;     /* optional, both sides */
-    icv_hook_fn pre_convert;          /* optional: source per pass, target per output list */
-    icv_hook_fn post_convert;         /* optional: target after a failed write, source on failure */
-    icv_read_fn read_char;            /* mandatory on the source */
-    icv_read_fn read_wchar;           /* optional: source of wide characters */
-    icv_write_fn output_char;         /* mandatory on the target */
-    icv_write_fn output_wchar;        /* optional: target of wide characters */
-    icv_reset_fn output_reset;        /* optional: end-of-output sequence */
-    icv_inc_to_ucs4_fn inc_to_ucs4;   /* mandatory on the source */
-    icv_ucs4_to_inc_fn ucs4_to_inc;   /* mandatory on the target */
+    size_t illegal_prefix_len;      /* not read */
+    icv_hex_to_int_fn hex_to_int;   /* source; needed when a restore flag is set */
+    icv_init_udata_fn init_udata;   /* optional, both sides */
+    icv_hook_fn pre_convert;        /* optional: source per pass, target per output list */
+    icv_hook_fn post_convert;       /* optional: target after a failed write, source on failure */
+    icv_read_fn read_char;          /* mandatory on the source */
+    icv_read_fn read_wchar;         /* optional: source of wide characters */
+    icv_write_fn output_char;       /* mandatory on the target */
+    icv_write_fn output_wchar;      /* optional: target of wide characters */
+    icv_reset_fn output_reset;      /* optional: end-of-output sequence */
+    icv_inc_to_ucs4_fn inc_to_ucs4; /* mandatory on the source */
+    icv_ucs4_to_inc_fn ucs4_to_inc; /* mandatory on the target */
 } encoding_desc;
 
 #ifdef __cplusplus

@@ -33,8 +33,7 @@ typedef struct comp_row {
 } comp_row;
 
 /* The outside transliteration: writes UCS-4 values to out and their byte length to *out_len. */
-typedef int (*icv_translit_fn)(uint32_t *out, size_t *out_len, const uint32_t *in,
-                               size_t in_len);
+typedef int (*icv_translit_fn)(uint32_t *out, size_t *out_len, const uint32_t *in, size_t in_len);
 
 /* Optional direct inc -> inc converter: -1 illegal, 0 non-identical, else one value. */
 typedef int (*icv_direct_inc_conv_fn)(uint32_t *out, uint32_t inc);

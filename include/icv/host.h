@@ -51,7 +51,7 @@ typedef struct icvh_entries {
                         size_t *outbytesleft);
     void (*icv_close)(void *cd);
     size_t (*icv_iconvstr)(char *in_str, size_t *in_left, char *out_str, size_t *out_left,
-                           int conv_flags);          /* optional */
+                           int conv_flags);                /* optional */
     int (*icv_iconvctl)(void *cd, int request, void *arg); /* optional */
 } icvh_entries;
 
@@ -79,8 +79,7 @@ ICVH_API int icvh_search_dirs(const char *module_dir, icvh_dir_fn fn, void *ctx)
  * icvh_open would use), passed to `fn` in search order and, within a folder,
  * sorted by name. A nonzero return from `fn` stops the walk and is returned.
  */
-typedef int (*icvh_list_fn)(const char *fromcode, const char *tocode, const char *path,
-                            void *ctx);
+typedef int (*icvh_list_fn)(const char *fromcode, const char *tocode, const char *path, void *ctx);
 ICVH_API int icvh_list(const char *module_dir, icvh_list_fn fn, void *ctx);
 
 /*
@@ -161,8 +160,8 @@ ICVH_API size_t icvh_module_iconvstr(const icvh_module *m, const char *in_str, s
 
 /* The same, finding and loading the module for the two names for this call. */
 ICVH_API size_t icvh_iconvstr(const char *tocode, const char *fromcode, const char *module_dir,
-                              const char *in_str, size_t *in_left, char *out_str,
-                              size_t *out_left, int conv_flags);
+                              const char *in_str, size_t *in_left, char *out_str, size_t *out_left,
+                              int conv_flags);
 
 #ifdef __cplusplus
 }

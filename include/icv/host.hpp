@@ -15,10 +15,12 @@
 
 #include "icv/host.h"
 
-namespace icv::host {
+namespace icv::host
+{
 
 // A failure of the library: errno as its code, icvh_error()'s message as what().
-class error : public std::runtime_error {
+class error : public std::runtime_error
+{
 public:
     error(int err, const std::string &message)
         : std::runtime_error(message), code_(err, std::generic_category())
@@ -37,7 +39,8 @@ private:
 }
 
 // A loaded module; unloads it when destroyed.
-class module {
+class module
+{
 public:
     static module load(const std::string &path)
     {
@@ -95,7 +98,8 @@ struct open_options {
 };
 
 // An open conversion; owns the module's handle and the loaded module.
-class converter {
+class converter
+{
 public:
     // As icvh_open: the arguments in iconv_open's order, target first.
     converter(const std::string &tocode, const std::string &fromcode,
@@ -115,8 +119,7 @@ public:
     }
 
     // Converts from `in` into `out`, advancing both and lowering the counts, restartably.
-    step convert(const char *&in, std::size_t &in_left, char *&out,
-                 std::size_t &out_left) noexcept
+    step convert(const char *&in, std::size_t &in_left, char *&out, std::size_t &out_left) noexcept
     {
         char *p = const_cast<char *>(in); // the module only reads its input
         const step s = result(icvh_iconv(cd_.get(), &p, &in_left, &out, &out_left));

@@ -14,7 +14,8 @@
 #include "encodings/BIG5-HKSCS2008.h"
 #include "icv/generic_iconv.h"
 
-namespace {
+namespace
+{
 
 const encoding_desc &big5hk = big5hk2008_desc;
 
@@ -341,9 +342,9 @@ TEST(big5hk2008_invariants, inc_of_a_form_the_codec_never_makes)
 
 TEST(big5hk2008_invariants, read_preconditions)
 {
-    const std::string pattern = assertion_pattern(
-        "read_big5hk2008_char",
-        "st != NULL && inbuf != NULL && inbytesleft != 0 && st->_errno == 0");
+    const std::string pattern =
+        assertion_pattern("read_big5hk2008_char",
+                          "st != NULL && inbuf != NULL && inbytesleft != 0 && st->_errno == 0");
     generic_iconv_state st{};
     generic_iconv_state failed{};
     failed._errno = EILSEQ;

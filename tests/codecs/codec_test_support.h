@@ -15,13 +15,14 @@
 
 // Places bytes right before a PROT_NONE page, so a codec that reads one byte
 // beyond what it was given crashes instead of passing by luck.
-class guarded_bytes {
+class guarded_bytes
+{
 public:
     explicit guarded_bytes(const std::vector<unsigned char> &bytes)
     {
         page_ = (size_t)sysconf(_SC_PAGESIZE);
-        void *p = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                       -1, 0);
+        void *p =
+            mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             throw std::runtime_error("mmap failed");
         base_ = static_cast<unsigned char *>(p);

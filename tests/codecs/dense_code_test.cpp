@@ -12,7 +12,8 @@
 #include "encodings/BIG5-HKSCS2008.h"
 #include "icv/generic_iconv.h"
 
-namespace {
+namespace
+{
 
 constexpr int ERRNO_SENTINEL = 12345;
 
@@ -27,28 +28,17 @@ struct mbtowc_case {
 TEST(mbtowc_dense_big5hk, cases_with_and_without_pwc)
 {
     const mbtowc_case cases[] = {
-        {{0x81, 0x40}, 2, 2, 256, ERRNO_SENTINEL},
-        {{0x81, 0x7E}, 2, 2, 318, ERRNO_SENTINEL},
-        {{0x81, 0xA1}, 2, 2, 319, ERRNO_SENTINEL},
-        {{0x81, 0xFE}, 2, 2, 412, ERRNO_SENTINEL},
-        {{0x82, 0x40}, 2, 2, 413, ERRNO_SENTINEL},
-        {{0xA4, 0x40}, 2, 2, 5751, ERRNO_SENTINEL},
-        {{0xFE, 0xFE}, 2, 2, 20037, ERRNO_SENTINEL},
-        {{0xA4, 0x40}, 5, 2, 5751, ERRNO_SENTINEL},
-        {{0x41}, 1, 1, 0x41, ERRNO_SENTINEL},
-        {{0x7F}, 1, 1, 0x7F, ERRNO_SENTINEL},
-        {{0x00}, 1, 0, 0, ERRNO_SENTINEL},
-        {{}, 0, -1, UNTOUCHED, ERRNO_SENTINEL},
-        {{0x80, 0x40}, 2, -1, UNTOUCHED, EILSEQ},
-        {{0xFF, 0x40}, 2, -1, UNTOUCHED, EILSEQ},
-        {{0x80}, 1, -1, UNTOUCHED, EILSEQ},
-        {{0x81, 0x3F}, 2, -1, UNTOUCHED, EILSEQ},
-        {{0x81, 0x7F}, 2, -1, UNTOUCHED, EILSEQ},
-        {{0x81, 0xA0}, 2, -1, UNTOUCHED, EILSEQ},
-        {{0x81, 0xFF}, 2, -1, UNTOUCHED, EILSEQ},
-        {{0x81, 0x41}, 2, 2, 257, ERRNO_SENTINEL},
-        {{0x81}, 1, -1, UNTOUCHED, ERRNO_SENTINEL},
-        {{0xFE}, 1, -1, UNTOUCHED, ERRNO_SENTINEL},
+        {{0x81, 0x40}, 2, 2, 256, ERRNO_SENTINEL},   {{0x81, 0x7E}, 2, 2, 318, ERRNO_SENTINEL},
+        {{0x81, 0xA1}, 2, 2, 319, ERRNO_SENTINEL},   {{0x81, 0xFE}, 2, 2, 412, ERRNO_SENTINEL},
+        {{0x82, 0x40}, 2, 2, 413, ERRNO_SENTINEL},   {{0xA4, 0x40}, 2, 2, 5751, ERRNO_SENTINEL},
+        {{0xFE, 0xFE}, 2, 2, 20037, ERRNO_SENTINEL}, {{0xA4, 0x40}, 5, 2, 5751, ERRNO_SENTINEL},
+        {{0x41}, 1, 1, 0x41, ERRNO_SENTINEL},        {{0x7F}, 1, 1, 0x7F, ERRNO_SENTINEL},
+        {{0x00}, 1, 0, 0, ERRNO_SENTINEL},           {{}, 0, -1, UNTOUCHED, ERRNO_SENTINEL},
+        {{0x80, 0x40}, 2, -1, UNTOUCHED, EILSEQ},    {{0xFF, 0x40}, 2, -1, UNTOUCHED, EILSEQ},
+        {{0x80}, 1, -1, UNTOUCHED, EILSEQ},          {{0x81, 0x3F}, 2, -1, UNTOUCHED, EILSEQ},
+        {{0x81, 0x7F}, 2, -1, UNTOUCHED, EILSEQ},    {{0x81, 0xA0}, 2, -1, UNTOUCHED, EILSEQ},
+        {{0x81, 0xFF}, 2, -1, UNTOUCHED, EILSEQ},    {{0x81, 0x41}, 2, 2, 257, ERRNO_SENTINEL},
+        {{0x81}, 1, -1, UNTOUCHED, ERRNO_SENTINEL},  {{0xFE}, 1, -1, UNTOUCHED, ERRNO_SENTINEL},
     };
     for (const mbtowc_case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.s) + " n " + std::to_string(c.n));
@@ -79,12 +69,24 @@ TEST(wctomb_dense_big5hk, cases)
         std::vector<unsigned char> s;
     };
     const case_ cases[] = {
-        {256, 2, {0x81, 0x40}},   {318, 2, {0x81, 0x7E}}, {319, 2, {0x81, 0xA1}},
-        {412, 2, {0x81, 0xFE}},   {413, 2, {0x82, 0x40}}, {5751, 2, {0xA4, 0x40}},
-        {20037, 2, {0xFE, 0xFE}}, {0x41, 1, {0x41}},      {0x00, 1, {0x00}},
-        {0x7F, 1, {0x7F}},        {0x80, -1, {}},         {128, -1, {}},
-        {255, -1, {}},            {20038, -1, {}},        {0x10000, -1, {}},
-        {0x80000000, -1, {}},     {0xFFFFFFFE, -1, {}},   {0xFFFFFFFF, -1, {}},
+        {256, 2, {0x81, 0x40}},
+        {318, 2, {0x81, 0x7E}},
+        {319, 2, {0x81, 0xA1}},
+        {412, 2, {0x81, 0xFE}},
+        {413, 2, {0x82, 0x40}},
+        {5751, 2, {0xA4, 0x40}},
+        {20037, 2, {0xFE, 0xFE}},
+        {0x41, 1, {0x41}},
+        {0x00, 1, {0x00}},
+        {0x7F, 1, {0x7F}},
+        {0x80, -1, {}},
+        {128, -1, {}},
+        {255, -1, {}},
+        {20038, -1, {}},
+        {0x10000, -1, {}},
+        {0x80000000, -1, {}},
+        {0xFFFFFFFE, -1, {}},
+        {0xFFFFFFFF, -1, {}},
     };
     for (const case_ &c : cases) {
         SCOPED_TRACE(c.wc);

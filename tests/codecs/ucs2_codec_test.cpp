@@ -11,12 +11,14 @@
 #include "encodings/UCS-2.h"
 #include "icv/generic_iconv.h"
 
-namespace {
+namespace
+{
 
 const encoding_desc &ucs2 = ucs2be_desc;
 
 // A handle with user data on both sides, as an open conversion has.
-class ucs2_handle : public ::testing::Test {
+class ucs2_handle : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -138,12 +140,9 @@ TEST_F(ucs2_handle, output_char_writes_big_endian_or_reports_e2big)
         std::vector<unsigned char> out;
     };
     const output_case cases[] = {
-        {0x00E9, 2, 2, 0, {0x00, 0xE9}},
-        {0x4E00, 8, 2, 0, {0x4E, 0x00}},
-        {0x0000, 2, 2, 0, {0x00, 0x00}},
-        {0xFFFD, 2, 2, 0, {0xFF, 0xFD}},
-        {0x00E9, 1, 0, E2BIG, {}},
-        {0x00E9, 0, 0, E2BIG, {}},
+        {0x00E9, 2, 2, 0, {0x00, 0xE9}}, {0x4E00, 8, 2, 0, {0x4E, 0x00}},
+        {0x0000, 2, 2, 0, {0x00, 0x00}}, {0xFFFD, 2, 2, 0, {0xFF, 0xFD}},
+        {0x00E9, 1, 0, E2BIG, {}},       {0x00E9, 0, 0, E2BIG, {}},
     };
     for (const output_case &c : cases) {
         SCOPED_TRACE(c.inc);
@@ -181,10 +180,9 @@ TEST(ucs2_translation, ucs4_to_inc_takes_only_bmp_characters)
         int result;
     };
     const case_ cases[] = {
-        {0x0000, 4},     {0x0041, 4},     {0xD7FF, 4},     {0xE000, 4},
-        {0xFEFF, 4},     {0xFFFD, 4},     {0xD800, 0},     {0xDC00, 0},
-        {0xDFFF, 0},     {0xFFFE, 0},     {0xFFFF, 0},     {0x10000, 0},
-        {0x10FFFF, 0},   {0xFFFF0000, 0}, {0xFFFF0003, 0}, {0xFFFFFFFF, 0},
+        {0x0000, 4},   {0x0041, 4},     {0xD7FF, 4},     {0xE000, 4},     {0xFEFF, 4}, {0xFFFD, 4},
+        {0xD800, 0},   {0xDC00, 0},     {0xDFFF, 0},     {0xFFFE, 0},     {0xFFFF, 0}, {0x10000, 0},
+        {0x10FFFF, 0}, {0xFFFF0000, 0}, {0xFFFF0003, 0}, {0xFFFFFFFF, 0},
     };
     for (const case_ &c : cases) {
         SCOPED_TRACE(c.u);
@@ -286,9 +284,9 @@ struct hex_case {
 
 // Shared by both descriptors: their hex_to_int slots behave identically.
 const hex_case HEX_CASES[] = {
-    {'0', 0},   {'9', 9},     {'A', 10},    {'F', 15},     {'a', 10},
-    {'f', 15},  {'/', -1},    {':', -1},    {'@', -1},     {'G', -1},
-    {'`', -1},  {'g', -1},    {0, -1},      {0x130, -1},   {0x141, -1},
+    {'0', 0},     {'9', 9},     {'A', 10},        {'F', 15},        {'a', 10},
+    {'f', 15},    {'/', -1},    {':', -1},        {'@', -1},        {'G', -1},
+    {'`', -1},    {'g', -1},    {0, -1},          {0x130, -1},      {0x141, -1},
     {0xFF10, -1}, {0xFF21, -1}, {0xFFFF0030, -1}, {0xFFFFFFFF, -1},
 };
 

@@ -15,7 +15,8 @@ void *__libc_calloc(size_t n, size_t size);
 void __libc_free(void *p);
 }
 
-namespace {
+namespace
+{
 
 // Counts malloc and calloc calls together (the compiler may turn a malloc
 // followed by clearing into calloc): the allocation that brings it from 1
@@ -58,7 +59,8 @@ extern "C" void free(void *p)
     __libc_free(p);
 }
 
-namespace {
+namespace
+{
 
 TEST(OpenWithoutMemory, HandleRecordCannotBeAllocated)
 {

@@ -5,7 +5,8 @@
 
 #include "engine_fixture.h"
 
-namespace {
+namespace
+{
 
 constexpr uint16_t E_CIRC = 0x00EA, CAP_E_CIRC = 0x00CA; // ê, Ê
 constexpr uint16_t MACRON = 0x0304, CARON = 0x030C;
@@ -57,12 +58,21 @@ TEST(Composition, WithinOneCall)
         {"Ê then CJK", 0, {ucs2({CAP_E_CIRC, 0x4E00})}, hex("88 66 A4 40"), 0},
         {"Ê then NUL", 0, {ucs2({CAP_E_CIRC, 0x0000})}, hex("88 66 00"), 0},
         {"mark inside the call breaks", 0, {ucs2({CAP_E_CIRC, BOM, MACRON})}, hex("88 66 3F"), 1},
-        {"illegal unit between, dropped", CVB_ILLEGAL_DROP, {ucs2({CAP_E_CIRC, 0xD800, MACRON})},
-         hex("88 66 3F"), 1},
-        {"illegal unit between, replaced", CVB_ILLEGAL_SUBST,
-         {ucs2({CAP_E_CIRC, 0xD800, MACRON})}, hex("88 66 3F 3F"), 1},
-        {"composed character is not non-identical", CVB_NONID_DROP,
-         {ucs2({CAP_E_CIRC, MACRON, MACRON})}, hex("88 62"), 1},
+        {"illegal unit between, dropped",
+         CVB_ILLEGAL_DROP,
+         {ucs2({CAP_E_CIRC, 0xD800, MACRON})},
+         hex("88 66 3F"),
+         1},
+        {"illegal unit between, replaced",
+         CVB_ILLEGAL_SUBST,
+         {ucs2({CAP_E_CIRC, 0xD800, MACRON})},
+         hex("88 66 3F 3F"),
+         1},
+        {"composed character is not non-identical",
+         CVB_NONID_DROP,
+         {ucs2({CAP_E_CIRC, MACRON, MACRON})},
+         hex("88 62"),
+         1},
     };
     run_compose_cases(cases, std::size(cases));
 }
@@ -73,25 +83,42 @@ TEST(Composition, AcrossCalls)
         {"Ê waits for the end of input", 0, {ucs2({CAP_E_CIRC})}, hex("88 66"), 0},
         {"Ê then macron", 0, {ucs2({CAP_E_CIRC}), ucs2({MACRON})}, hex("88 62"), 0},
         {"Ê then A", 0, {ucs2({CAP_E_CIRC}), ucs2({'A'})}, hex("88 66 41"), 0},
-        {"Ê then ê then caron", 0, {ucs2({E_CIRC}), ucs2({E_CIRC}), ucs2({CARON})},
-         hex("88 A7 88 A5"), 0},
+        {"Ê then ê then caron",
+         0,
+         {ucs2({E_CIRC}), ucs2({E_CIRC}), ucs2({CARON})},
+         hex("88 A7 88 A5"),
+         0},
         {"Ê then empty call", 0, {ucs2({CAP_E_CIRC}), {}, ucs2({MACRON})}, hex("88 62"), 0},
         // A byte-order mark at a call boundary does not break a sequence.
-        {"mark ends the first call", 0, {ucs2({CAP_E_CIRC, BOM}), ucs2({MACRON})}, hex("88 62"),
+        {"mark ends the first call", 0, {ucs2({CAP_E_CIRC, BOM}), ucs2({MACRON})}, hex("88 62"), 0},
+        {"mark starts the second call",
+         0,
+         {ucs2({CAP_E_CIRC}), ucs2({BOM, MACRON})},
+         hex("88 62"),
          0},
-        {"mark starts the second call", 0, {ucs2({CAP_E_CIRC}), ucs2({BOM, MACRON})},
-         hex("88 62"), 0},
-        {"mark alone between", 0, {ucs2({CAP_E_CIRC}), ucs2({BOM}), ucs2({MACRON})},
-         hex("88 62"), 0},
+        {"mark alone between",
+         0,
+         {ucs2({CAP_E_CIRC}), ucs2({BOM}), ucs2({MACRON})},
+         hex("88 62"),
+         0},
         {"mark then A", 0, {ucs2({CAP_E_CIRC}), ucs2({BOM, 'A'})}, hex("88 66 41"), 0},
         // A letter waiting from an earlier call is taken alone before an
         // illegal unit, as within one call.
-        {"illegal unit after waiting Ê, replaced", CVB_ILLEGAL_SUBST,
-         {ucs2({CAP_E_CIRC}), ucs2({0xD800, MACRON})}, hex("88 66 3F 3F"), 1},
-        {"illegal unit after waiting Ê, dropped", CVB_ILLEGAL_DROP,
-         {ucs2({CAP_E_CIRC}), ucs2({0xD800, MACRON})}, hex("88 66 3F"), 1},
-        {"illegal unit after waiting Ê, hex", CVB_ILLEGAL_TO_HEX,
-         {ucs2({CAP_E_CIRC}), ucs2({0xDC00, CARON})}, hex("88 66") + ascii("IL--DCIL--00?"), 1},
+        {"illegal unit after waiting Ê, replaced",
+         CVB_ILLEGAL_SUBST,
+         {ucs2({CAP_E_CIRC}), ucs2({0xD800, MACRON})},
+         hex("88 66 3F 3F"),
+         1},
+        {"illegal unit after waiting Ê, dropped",
+         CVB_ILLEGAL_DROP,
+         {ucs2({CAP_E_CIRC}), ucs2({0xD800, MACRON})},
+         hex("88 66 3F"),
+         1},
+        {"illegal unit after waiting Ê, hex",
+         CVB_ILLEGAL_TO_HEX,
+         {ucs2({CAP_E_CIRC}), ucs2({0xDC00, CARON})},
+         hex("88 66") + ascii("IL--DCIL--00?"),
+         1},
     };
     run_compose_cases(cases, std::size(cases));
 }
@@ -257,17 +284,14 @@ TEST(Composition, ExpansionWritesTheSequenceOfAPinc)
         size_t consumed;
     };
     const row rows[] = {
-        {1, "P", 16, hex("CA 03 04"), 0, 2},
-        {1, "xPy", 16, hex("78 CA 03 04 79"), 0, 6},
-        {1, "QA", 16, hex("41"), 0, 4},
-        {1, "P", 2, {}, failed, 0}, // all or nothing
-        {1, "xP", 3, hex("78"), failed, 2},
-        {1, "P", 3, hex("CA 03 04"), 0, 2},
+        {1, "P", 16, hex("CA 03 04"), 0, 2}, {1, "xPy", 16, hex("78 CA 03 04 79"), 0, 6},
+        {1, "QA", 16, hex("41"), 0, 4},      {1, "P", 2, {}, failed, 0}, // all or nothing
+        {1, "xP", 3, hex("78"), failed, 2},  {1, "P", 3, hex("CA 03 04"), 0, 2},
         {0, "P", 16, hex("88 62"), 0, 2},
     };
     for (const row &r : rows) {
-        SCOPED_TRACE(::testing::Message() << "mode " << r.comp_mode << " input " << r.in
-                                          << " room " << r.room);
+        SCOPED_TRACE(::testing::Message()
+                     << "mode " << r.comp_mode << " input " << r.in << " room " << r.room);
         handle h;
         h->comp_mode = r.comp_mode;
         h->direct_inc_conv = test_direct_inc_conv;

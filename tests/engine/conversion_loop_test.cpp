@@ -4,7 +4,8 @@
 
 #include "engine_fixture.h"
 
-namespace {
+namespace
+{
 
 struct loop_case {
     const char *name;
@@ -38,8 +39,8 @@ TEST(ConversionLoop, SingleCallCases)
         {"single byte", hex("00"), 16, {}, failed, EINVAL, 0},
         {"room for one of two", hex("00 41 00 42"), 1, hex("41"), failed, E2BIG, 2},
         {"two-byte form, one byte of room", hex("4E 00"), 1, {}, failed, E2BIG, 0},
-        {"full output discards the count", hex("03 04 00 41 4E 00"), 2, hex("3F 41"), failed,
-         E2BIG, 4},
+        {"full output discards the count", hex("03 04 00 41 4E 00"), 2, hex("3F 41"), failed, E2BIG,
+         4},
         {"no room", hex("00 41"), 0, {}, failed, E2BIG, 0},
         {"no input", {}, 16, {}, 0, 0, 0},
         {"no input and no room", {}, 0, {}, 0, 0, 0},
@@ -128,8 +129,8 @@ TEST(ConversionLoop, DirectConverterReplacesThePivot)
         {CVB_NONID_DROP, ucs2_text("YY"), {}, 2, 0, 4},
     };
     for (const row &r : rows) {
-        SCOPED_TRACE(::testing::Message() << "flags 0x" << std::hex << r.flags << " input "
-                                          << to_hex(r.in));
+        SCOPED_TRACE(::testing::Message()
+                     << "flags 0x" << std::hex << r.flags << " input " << to_hex(r.in));
         handle h(r.flags);
         h->direct_inc_conv = test_direct_inc_conv;
         call_outcome c = convert(h, r.in, 32);
@@ -181,13 +182,11 @@ struct restart_case {
 };
 
 const restart_case restart_cases[] = {
-    {"mixed input",
-     0,
-     ucs2({0x0041, 0x4E00, 0xFEFF, 0x0304, 0x0000, 0x00EA, 0x0304, 0x00CA, 0x0042, 0x00EA,
-           0x030C, 0x00CA}),
+    {"mixed input", 0,
+     ucs2({0x0041, 0x4E00, 0xFEFF, 0x0304, 0x0000, 0x00EA, 0x0304, 0x00CA, 0x0042, 0x00EA, 0x030C,
+           0x00CA}),
      hex("41 A4 40 3F 00 88 A3 88 66 42 88 A5 88 66")},
-    {"hex replacements",
-     CVB_ILLEGAL_TO_HEX | CVB_NONID_TO_HEX,
+    {"hex replacements", CVB_ILLEGAL_TO_HEX | CVB_NONID_TO_HEX,
      ucs2({0x0041, 0xD800, 0x0304, 0x00CA, 0x4E00, 0xFFFE, 0x00EA}),
      hex("41") + ascii("IL--D8IL--00NI--03NI--04") + hex("88 66 A4 40") + ascii("IL--FFIL--FE") +
          hex("88 A7")},

@@ -4,7 +4,8 @@
 
 #include "engine_fixture.h"
 
-namespace {
+namespace
+{
 
 // The UCS-2 reader's state fields (set-up, byte order, mark).
 uint32_t ucs2_state_fields(const handle &h)

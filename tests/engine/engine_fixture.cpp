@@ -7,7 +7,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 constexpr size_t guard_len = 8;
 constexpr unsigned char guard_byte = 0xA5;
@@ -169,8 +170,7 @@ call_outcome end_input(void *cd, size_t room)
     return r;
 }
 
-std::vector<call_outcome> convert_chunks(void *cd, const std::vector<bytes> &chunks,
-                                         bytes *all_out)
+std::vector<call_outcome> convert_chunks(void *cd, const std::vector<bytes> &chunks, bytes *all_out)
 {
     std::vector<call_outcome> calls;
     for (const bytes &chunk : chunks) {

@@ -45,12 +45,12 @@ struct handle {
 };
 
 struct call_outcome {
-    bytes out;          // bytes written by the call
-    size_t result;      // the call's result
-    int err;            // errno after the call
-    size_t consumed;    // bytes the input pointer moved on
-    size_t in_left;     // *inbytesleft after the call
-    size_t out_left;    // *outbytesleft after the call
+    bytes out;       // bytes written by the call
+    size_t result;   // the call's result
+    int err;         // errno after the call
+    size_t consumed; // bytes the input pointer moved on
+    size_t in_left;  // *inbytesleft after the call
+    size_t out_left; // *outbytesleft after the call
     uint64_t comp_buf_len;
     uint64_t restore_buf_len;
 };

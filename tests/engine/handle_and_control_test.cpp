@@ -5,7 +5,8 @@
 
 #include "engine_fixture.h"
 
-namespace {
+namespace
+{
 
 int ctl(void *cd, int request, int value = 0)
 {

@@ -4,7 +4,8 @@
 
 #include "engine_fixture.h"
 
-namespace {
+namespace
+{
 
 constexpr uint32_t il = CVB_ILLEGAL_FROM_HEX;
 constexpr uint32_t ni = CVB_NONID_FROM_HEX;
@@ -38,11 +39,12 @@ TEST(HexRestore, WithinOneCall)
         {il | CVB_ILLEGAL_SUBST, ucs2_text("IL") + hex("D8 00") + ucs2_text("--41"),
          ascii("IL?--41")},
         {il | CVB_NONID_TO_HEX, ucs2_text("NI--03") + hex("03 04"), ascii("NI--03NI--03NI--04")},
-        {ni | CVB_NONID_TO_HEX, ucs2_text("NI--03") + hex("03 04"), hex("03") + ascii("NI--03NI--04")},
+        {ni | CVB_NONID_TO_HEX, ucs2_text("NI--03") + hex("03 04"),
+         hex("03") + ascii("NI--03NI--04")},
     };
     for (const restore_case &c : cases) {
-        SCOPED_TRACE(::testing::Message() << "flags 0x" << std::hex << c.flags << " input "
-                                          << to_hex(c.in));
+        SCOPED_TRACE(::testing::Message()
+                     << "flags 0x" << std::hex << c.flags << " input " << to_hex(c.in));
         handle h(c.flags);
         bytes all;
         std::vector<call_outcome> calls = convert_chunks(h, {c.in}, &all);
@@ -83,19 +85,26 @@ TEST(HexRestore, AcrossCalls)
         {"pending then rest", il, {ucs2_text("IL"), ucs2_text("--41")}, hex("41")},
         {"pending then end of input", il, {ucs2_text("IL")}, ascii("IL")},
         {"five pending then digit", il, {ucs2_text("IL--4"), ucs2_text("1")}, hex("41")},
-        {"one at a time", il,
+        {"one at a time",
+         il,
          {ucs2_text("I"), ucs2_text("L"), ucs2_text("-"), ucs2_text("-"), ucs2_text("4"),
           ucs2_text("1")},
          hex("41")},
         {"pending then mismatch", il, {ucs2_text("IL-"), ucs2_text("xB")}, ascii("IL-xB")},
         // The first I of the new call breaks the pending sequence and is
         // itself converted without a new attempt.
-        {"pending then new sequence", il, {ucs2_text("IL"), ucs2_text("IL--41")},
+        {"pending then new sequence",
+         il,
+         {ucs2_text("IL"), ucs2_text("IL--41")},
          ascii("ILIL--41")},
-        {"pending then new sequence later", il, {ucs2_text("IL"), ucs2_text("XIL--41")},
+        {"pending then new sequence later",
+         il,
+         {ucs2_text("IL"), ucs2_text("XIL--41")},
          ascii("ILXA")},
         {"sequence then pending", il, {ucs2_text("IL--41IL"), ucs2_text("--42")}, ascii("AB")},
-        {"byte-order mark alone between", il, {ucs2_text("IL"), hex("FE FF"), ucs2_text("--41")},
+        {"byte-order mark alone between",
+         il,
+         {ucs2_text("IL"), hex("FE FF"), ucs2_text("--41")},
          ascii("IL--41")},
     };
     for (const cross_case &c : cases) {

@@ -5,7 +5,8 @@
 
 #include "engine_fixture.h"
 
-namespace {
+namespace
+{
 
 struct one_shot_outcome {
     bytes out;
@@ -23,7 +24,8 @@ one_shot_outcome convert_string(const bytes &in, size_t room, int flags)
     size_t in_left = in.size(), out_left = room;
     errno = errno_sentinel;
     one_shot_outcome r{};
-    r.result = _icv_iconvstr((char *)in_copy.data(), &in_left, (char *)out.data(), &out_left, flags);
+    r.result =
+        _icv_iconvstr((char *)in_copy.data(), &in_left, (char *)out.data(), &out_left, flags);
     r.err = errno;
     r.in_left = in_left;
     r.out_left = out_left;

@@ -5,7 +5,8 @@
 
 #include "engine_fixture.h"
 
-namespace {
+namespace
+{
 
 struct flag_case {
     uint32_t flags;
@@ -19,8 +20,8 @@ void run_flag_cases(const flag_case *cases, size_t n)
 {
     for (size_t i = 0; i < n; i++) {
         const flag_case &c = cases[i];
-        SCOPED_TRACE(::testing::Message() << "flags 0x" << std::hex << c.flags << " input "
-                                          << to_hex(c.in));
+        SCOPED_TRACE(::testing::Message()
+                     << "flags 0x" << std::hex << c.flags << " input " << to_hex(c.in));
         handle h(c.flags);
         call_outcome r = convert(h, c.in, 64);
         EXPECT_EQ(r.out, c.out) << to_hex(r.out);

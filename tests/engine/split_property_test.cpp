@@ -9,7 +9,8 @@
 
 #include "engine_fixture.h"
 
-namespace {
+namespace
+{
 
 constexpr uint16_t BOM = 0xFEFF;
 
@@ -20,24 +21,24 @@ bool is_composition_letter(uint16_t u)
 
 // Characters weighted so that letters meet marks often.
 const uint16_t alphabet[] = {
-    'A', 'z', '0', '-', 'I', 'L', 'N', 0x0000,    // ASCII and NUL
-    0x00CA, 0x00EA, 0x00CA, 0x00EA,               // composition letters
-    0x0304, 0x030C, 0x0304, 0x030C,               // combining marks
-    0x4E00, 0x4E01, 0x9F98, 0x3000,               // CJK and a CJK symbol
-    0x0080, 0x00FF, 0x0301, 0x10FF,               // without a Big5-HKSCS form
-    BOM, BOM,                                     // byte-order marks
-    0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xFFFE, 0xFFFF, // illegal units
+    'A',    'z',    '0',    '-',    'I',    'L',    'N', 0x0000, // ASCII and NUL
+    0x00CA, 0x00EA, 0x00CA, 0x00EA,                              // composition letters
+    0x0304, 0x030C, 0x0304, 0x030C,                              // combining marks
+    0x4E00, 0x4E01, 0x9F98, 0x3000,                              // CJK and a CJK symbol
+    0x0080, 0x00FF, 0x0301, 0x10FF,                              // without a Big5-HKSCS form
+    BOM,    BOM,                                                 // byte-order marks
+    0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xFFFE, 0xFFFF,              // illegal units
 };
 
-const uint32_t flag_choices[] = {CVB_STR_SKIP_NUL, CVB_ILLEGAL_SUBST, CVB_ILLEGAL_DROP,
-                                 CVB_ILLEGAL_TO_HEX, CVB_NONID_DROP, CVB_NONID_TO_HEX,
-                                 CVB_TRANSLIT, 0x10000, 0x80000000};
+const uint32_t flag_choices[] = {CVB_STR_SKIP_NUL,   CVB_ILLEGAL_SUBST, CVB_ILLEGAL_DROP,
+                                 CVB_ILLEGAL_TO_HEX, CVB_NONID_DROP,    CVB_NONID_TO_HEX,
+                                 CVB_TRANSLIT,       0x10000,           0x80000000};
 
 struct run_outcome {
     bytes out;
-    int err = 0;          // errno of the call that failed other than with E2BIG, else 0
-    size_t err_pos = 0;   // input offset where that call stopped
-    size_t count = 0;     // sum of the results of the calls that succeeded
+    int err = 0;        // errno of the call that failed other than with E2BIG, else 0
+    size_t err_pos = 0; // input offset where that call stopped
+    size_t count = 0;   // sum of the results of the calls that succeeded
     bool any_failed = false;
 };
 
@@ -85,7 +86,8 @@ run_outcome run_chunks(uint32_t flags, const bytes &in, const std::vector<size_t
     for (size_t end : chunk_ends) {
         size_t room = pick_room();
         while (pos < end) {
-            call_outcome c = convert(h, bytes(in.begin() + (long)pos, in.begin() + (long)end), room);
+            call_outcome c =
+                convert(h, bytes(in.begin() + (long)pos, in.begin() + (long)end), room);
             r.out = r.out + c.out;
             pos += c.consumed;
             EXPECT_FALSE(h->comp_buf_len > 0 && h->restore_buf_len > 0)
@@ -155,8 +157,8 @@ TEST(SplitProperty, SplitsAndSmallBuffersDoNotChangeTheResult)
         ASSERT_FALSE(whole.any_failed && whole.err == 0) << "one call with ample room hit E2BIG";
         const run_outcome split = run_chunks(flags, in, chunk_ends, &rng);
 
-        EXPECT_EQ(split.out, whole.out) << "one call: " << to_hex(whole.out)
-                                        << "\nsplit:    " << to_hex(split.out);
+        EXPECT_EQ(split.out, whole.out)
+            << "one call: " << to_hex(whole.out) << "\nsplit:    " << to_hex(split.out);
         EXPECT_EQ(split.err, whole.err);
         EXPECT_EQ(split.err_pos, whole.err_pos);
         if (!split.any_failed && !whole.any_failed) {
@@ -172,8 +174,8 @@ TEST(SplitProperty, SplitsAndSmallBuffersDoNotChangeTheResult)
 // use and the end-of-input call empties them.
 TEST(SplitProperty, PendingBuffersNeverBothInUseWithRestoreFlags)
 {
-    const uint16_t letters[] = {'I', 'L', 'N', '-', '4', 'f', 'x', 0x00CA, 0x00EA,
-                                0x0304, 0x030C, BOM, 0xD800, 0x4E00};
+    const uint16_t letters[] = {'I',    'L',    'N',    '-',    '4', 'f',    'x',
+                                0x00CA, 0x00EA, 0x0304, 0x030C, BOM, 0xD800, 0x4E00};
     std::mt19937 rng(77u);
     std::uniform_int_distribution<size_t> len_dist(0, 20);
     std::uniform_int_distribution<size_t> unit_dist(0, std::size(letters) - 1);

@@ -16,7 +16,8 @@
 
 using namespace gconv_test;
 
-namespace {
+namespace
+{
 
 const bool environment_set = [] {
     setenv("ICV_MODULE_PATH", "", 1); // gconv_init finds the build's module
@@ -26,7 +27,8 @@ const bool environment_set = [] {
 struct adapter {
     void *so = dlopen(ICV_TEST_GCONV_ADAPTER, RTLD_NOW | RTLD_LOCAL);
     __gconv_fct gconv = so ? reinterpret_cast<__gconv_fct>(dlsym(so, "gconv")) : nullptr;
-    __gconv_init_fct init = so ? reinterpret_cast<__gconv_init_fct>(dlsym(so, "gconv_init")) : nullptr;
+    __gconv_init_fct init =
+        so ? reinterpret_cast<__gconv_init_fct>(dlsym(so, "gconv_init")) : nullptr;
     __gconv_end_fct end = so ? reinterpret_cast<__gconv_end_fct>(dlsym(so, "gconv_end")) : nullptr;
     ~adapter()
     {
@@ -69,7 +71,8 @@ struct open_step {
                 const unsigned char **end_of_input)
     {
         const auto *p = reinterpret_cast<const unsigned char *>(in.data());
-        const int status = a.gconv(&step, &data, &p, p + in.size(), outbufstart, irreversible, 0, 0);
+        const int status =
+            a.gconv(&step, &data, &p, p + in.size(), outbufstart, irreversible, 0, 0);
         *end_of_input = p;
         return status;
     }
@@ -129,7 +132,8 @@ TEST(GconvEntry, CallReportsOutputCountsAndState)
     EXPECT_FALSE(s.state_is_initial()); // U+00EA waits
 
     unsigned char *const before_flush = s.data.__outbuf;
-    EXPECT_EQ(a.gconv(&s.step, &s.data, nullptr, nullptr, nullptr, &irreversible, 1, 0), __GCONV_OK);
+    EXPECT_EQ(a.gconv(&s.step, &s.data, nullptr, nullptr, nullptr, &irreversible, 1, 0),
+              __GCONV_OK);
     EXPECT_EQ(written(before_flush, s.data.__outbuf), bytes({0x88, 0xA7}));
     EXPECT_EQ(s.data.__invocation_counter, 2);
     EXPECT_TRUE(s.state_is_initial());

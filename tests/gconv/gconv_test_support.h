@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace gconv_test {
+namespace gconv_test
+{
 
 // Code points that have no UCS-2 form: the module reports EILSEQ for them.
 inline bool is_illegal_unit(uint32_t u)
@@ -54,9 +55,9 @@ inline std::string every_bmp_char()
 // the pairs land on every position relative to the converters' buffers.
 inline std::string composition_stream(size_t repeats)
 {
-    const std::vector<uint16_t> pattern = {
-        0x00EA, 0x0304, 0x00CA, 0x030C, 0x00EA, 0x0041, 0x00CA, 0x0304, 0x4E00,
-        0x00EA, 0x030C, 0x00CA, 0x00CA, 0x0304, 0x0304, 0x00EA, 0x00EA, 0x030C};
+    const std::vector<uint16_t> pattern = {0x00EA, 0x0304, 0x00CA, 0x030C, 0x00EA, 0x0041,
+                                           0x00CA, 0x0304, 0x4E00, 0x00EA, 0x030C, 0x00CA,
+                                           0x00CA, 0x0304, 0x0304, 0x00EA, 0x00EA, 0x030C};
     std::vector<uint16_t> units = {0x0041}; // shifts every pair off an even boundary
     for (size_t i = 0; i < repeats; i++)
         units.insert(units.end(), pattern.begin(), pattern.end());

@@ -21,7 +21,8 @@
 
 using namespace gconv_test;
 
-namespace {
+namespace
+{
 
 // Before glibc reads its configuration (at the first iconv_open).
 const bool environment_set = [] {
@@ -49,7 +50,9 @@ struct glibc_cd {
     conv_fn fn() const
     {
         iconv_t c = cd;
-        return [c](char **in, size_t *il, char **out, size_t *ol) { return iconv(c, in, il, out, ol); };
+        return [c](char **in, size_t *il, char **out, size_t *ol) {
+            return iconv(c, in, il, out, ol);
+        };
     }
 };
 
@@ -186,17 +189,18 @@ bool module_mapped()
     return false;
 }
 
-const std::string mixed_text = ucs2be({
-    0x0041, 0x00EA, 0x0304, 0x00EA, 0x030C, 0x00CA, 0x0304, 0x00CA, 0x030C, 0x00CA, 0x0042,
-    0x00EA, 0x00EA, 0x0304, 0x0304, 0x030C, 0xFEFF, 0x4E00, 0x0000, 0x00CA, 0xFEFF, 0x0304,
-    0x00EA, 0x0043, 0x00CA});
+const std::string mixed_text =
+    ucs2be({0x0041, 0x00EA, 0x0304, 0x00EA, 0x030C, 0x00CA, 0x0304, 0x00CA, 0x030C,
+            0x00CA, 0x0042, 0x00EA, 0x00EA, 0x0304, 0x0304, 0x030C, 0xFEFF, 0x4E00,
+            0x0000, 0x00CA, 0xFEFF, 0x0304, 0x00EA, 0x0043, 0x00CA});
 
 } // namespace
 
 TEST(GconvIconv, NamesOpenTheConversionAndLeaveUcs2beAlone)
 {
     const std::string in = ucs2be({0x0041, 0x00EA, 0x0304});
-    for (const char *name : {"BIG5-HKSCS2008", "BIG5HKSCS2008", "BIG5-HKSCS:2008", "big5-hkscs:2008"}) {
+    for (const char *name :
+         {"BIG5-HKSCS2008", "BIG5HKSCS2008", "BIG5-HKSCS:2008", "big5-hkscs:2008"}) {
         SCOPED_TRACE(name);
         glibc_cd g(name);
         ASSERT_TRUE(g.ok()) << strerror(errno);
@@ -218,17 +222,25 @@ TEST(GconvIconv, OneCallThenEndOfInput)
     };
     const size_t fail = static_cast<size_t>(-1);
     const row rows[] = {
-        {"composed and plain", ucs2be({0x0041, 0x00EA, 0x0304, 0x4E00}),
-         {0, 0, 8, bytes({0x41, 0x88, 0xA3, 0xA4, 0x40})}, ""},
-        {"replaced characters counted", ucs2be({0x0304, 0x0041, 0x030C, 0x0304}),
-         {3, 0, 8, "?A??"}, ""},
+        {"composed and plain",
+         ucs2be({0x0041, 0x00EA, 0x0304, 0x4E00}),
+         {0, 0, 8, bytes({0x41, 0x88, 0xA3, 0xA4, 0x40})},
+         ""},
+        {"replaced characters counted",
+         ucs2be({0x0304, 0x0041, 0x030C, 0x0304}),
+         {3, 0, 8, "?A??"},
+         ""},
         {"letter waits", ucs2be({0x0041, 0x00CA}), {0, 0, 4, "A"}, bytes({0x88, 0x66})},
         {"lone surrogate", ucs2be({0x0041, 0xD800, 0x0042}), {fail, EILSEQ, 2, "A"}, ""},
         {"U+FFFE", ucs2be({0x0041, 0xFFFE}), {fail, EILSEQ, 2, "A"}, ""},
-        {"letter before a bad unit", ucs2be({0x00CA, 0xDC00}),
-         {fail, EILSEQ, 2, bytes({0x88, 0x66})}, ""},
+        {"letter before a bad unit",
+         ucs2be({0x00CA, 0xDC00}),
+         {fail, EILSEQ, 2, bytes({0x88, 0x66})},
+         ""},
         {"cut-off unit", bytes({0x00, 0x41, 0x00}), {fail, EINVAL, 2, "A"}, ""},
-        {"letter before a cut-off unit", bytes({0x00, 0xCA, 0x03}), {fail, EINVAL, 2, ""},
+        {"letter before a cut-off unit",
+         bytes({0x00, 0xCA, 0x03}),
+         {fail, EINVAL, 2, ""},
          bytes({0x88, 0x66})},
     };
     for (const row &r : rows) {
@@ -256,7 +268,9 @@ TEST(GconvIconv, WaitingLetterAcrossCalls)
         SCOPED_TRACE("broken by the next call");
         glibc_cd g;
         convert(g.fn(), letter);
-        EXPECT_EQ(convert(g.fn(), ucs2be({0x0041})), (call_record{0, 0, 2, "\x88\x66" "A"}));
+        EXPECT_EQ(convert(g.fn(), ucs2be({0x0041})), (call_record{0, 0, 2,
+                                                                  "\x88\x66"
+                                                                  "A"}));
     }
     {
         SCOPED_TRACE("end of input without room, then with room");
@@ -317,7 +331,8 @@ TEST(GconvIconv, IgnoreSkipsBadUnitsAndStillReportsThem)
     {
         glibc_cd peer("UCS-2BE//IGNORE", "UTF-8");
         ASSERT_TRUE(peer.ok());
-        EXPECT_EQ(convert(peer.fn(), "A\xFF" "B"),
+        EXPECT_EQ(convert(peer.fn(), "A\xFF"
+                                     "B"),
                   (call_record{static_cast<size_t>(-1), EILSEQ, 3, ucs2be({0x41, 0x42})}));
     }
     const size_t fail = static_cast<size_t>(-1);
@@ -339,9 +354,11 @@ TEST(GconvIconv, IgnoreSkipsBadUnitsAndStillReportsThem)
         std::string in;
         call_record result;
     } rows[] = {
-        {"letter before a bad unit", ucs2be({0x00EA, 0xD800, 0x0304}),
+        {"letter before a bad unit",
+         ucs2be({0x00EA, 0xD800, 0x0304}),
          {fail, EILSEQ, 6, "\x88\xA7?"}},
-        {"bad unit then cut-off unit", bytes({0x00, 0x41, 0xD8, 0x00, 0x00}),
+        {"bad unit then cut-off unit",
+         bytes({0x00, 0x41, 0xD8, 0x00, 0x00}),
          {fail, EINVAL, 4, "A"}},
     };
     for (const auto &r : rows) {

@@ -17,7 +17,8 @@
 using namespace gconv_test;
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 struct run_result {
     int exit_code;
@@ -46,7 +47,8 @@ void write_file(const fs::path &p, const std::string &content)
     std::ofstream(p, std::ios::binary) << content;
 }
 
-class IconvTool : public ::testing::Test {
+class IconvTool : public ::testing::Test
+{
 protected:
     static fs::path dir;
 
@@ -67,16 +69,19 @@ protected:
 
     // Runs `command` through the shell with the environment that finds the
     // adapter in `gconv_dir` (none: GCONV_PATH unset).
-    static run_result run(const std::string &command, const std::string &gconv_dir = ICV_TEST_GCONV_DIR)
+    static run_result run(const std::string &command,
+                          const std::string &gconv_dir = ICV_TEST_GCONV_DIR)
     {
         const fs::path out = dir / "stdout", err = dir / "stderr";
-        std::string env = gconv_dir.empty() ? "env -u GCONV_PATH " : "env GCONV_PATH=" + quote(gconv_dir) + " ";
+        std::string env =
+            gconv_dir.empty() ? "env -u GCONV_PATH " : "env GCONV_PATH=" + quote(gconv_dir) + " ";
         env += "ICV_MODULE_PATH= " ICV_TEST_CHILD_ENV " ";
         const int status = system((env + command + " >" + quote(out) + " 2>" + quote(err)).c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
     }
 
-    static run_result glibc_iconv(const std::string &args, const std::string &gconv_dir = ICV_TEST_GCONV_DIR)
+    static run_result glibc_iconv(const std::string &args,
+                                  const std::string &gconv_dir = ICV_TEST_GCONV_DIR)
     {
         return run(ICV_TEST_ICONV_PROGRAM " " + args, gconv_dir);
     }
@@ -125,13 +130,13 @@ TEST_F(IconvTool, SameBytesAsIcvconv)
         const run_result ucs2 = glibc_iconv("-f UCS-2BE -t BIG5-HKSCS2008 " + quote(file));
         EXPECT_EQ(ucs2.exit_code, 0) << ucs2.err;
         EXPECT_EQ(ucs2.err, "");
-        EXPECT_TRUE(ucs2.out == expected.out) << "iconv wrote " << ucs2.out.size()
-                                              << " bytes, icvconv " << expected.out.size();
+        EXPECT_TRUE(ucs2.out == expected.out)
+            << "iconv wrote " << ucs2.out.size() << " bytes, icvconv " << expected.out.size();
         // From UTF-8, glibc cuts the text into its own buffers, pairs included.
         const run_result utf8 = glibc_iconv("-f UTF-8 -t BIG5-HKSCS:2008 " + quote(as_utf8(file)));
         EXPECT_EQ(utf8.exit_code, 0) << utf8.err;
-        EXPECT_TRUE(utf8.out == expected.out) << "iconv wrote " << utf8.out.size()
-                                              << " bytes, icvconv " << expected.out.size();
+        EXPECT_TRUE(utf8.out == expected.out)
+            << "iconv wrote " << utf8.out.size() << " bytes, icvconv " << expected.out.size();
     }
     EXPECT_EQ(icvconv(dir / "letter-at-end").out, bytes({0x41, 0x88, 0x62, 0x88, 0xA7}));
 }
@@ -154,15 +159,18 @@ TEST_F(IconvTool, ErrorsReportedAsGlibcReportsThem)
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
         const std::string file = quote(input(r.name, r.content));
-        const run_result ours = glibc_iconv(std::string(r.options) + "-f UCS-2BE -t BIG5-HKSCS2008 " + file);
-        const run_result peer = glibc_iconv(std::string(r.options) + "-f UCS-2BE -t BIG5-HKSCS " + file);
+        const run_result ours =
+            glibc_iconv(std::string(r.options) + "-f UCS-2BE -t BIG5-HKSCS2008 " + file);
+        const run_result peer =
+            glibc_iconv(std::string(r.options) + "-f UCS-2BE -t BIG5-HKSCS " + file);
         EXPECT_EQ(ours.exit_code, peer.exit_code);
         EXPECT_EQ(ours.out, peer.out);
         EXPECT_EQ(ours.err, peer.err);
         EXPECT_NE(ours.err.find(r.message), std::string::npos) << ours.err;
     }
     EXPECT_EQ(glibc_iconv("-f UCS-2BE -t BIG5-HKSCS2008 " + quote(dir / "illegal")).exit_code, 1);
-    EXPECT_EQ(glibc_iconv("-c -f UCS-2BE -t BIG5-HKSCS2008 " + quote(dir / "illegal-omitted")).out, "AB");
+    EXPECT_EQ(glibc_iconv("-c -f UCS-2BE -t BIG5-HKSCS2008 " + quote(dir / "illegal-omitted")).out,
+              "AB");
 }
 
 TEST_F(IconvTool, UnknownWithoutGconvPath)
@@ -176,8 +184,8 @@ TEST_F(IconvTool, UnknownWithoutGconvPath)
 TEST_F(IconvTool, InstalledFolderServesGconvPath)
 {
     const fs::path prefix = dir / "prefix";
-    const run_result install =
-        run(quote(ICV_TEST_CMAKE) + " --install " + quote(ICV_TEST_BUILD_DIR) + " --prefix " + quote(prefix));
+    const run_result install = run(quote(ICV_TEST_CMAKE) + " --install " +
+                                   quote(ICV_TEST_BUILD_DIR) + " --prefix " + quote(prefix));
     ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
     fs::path gconv_dir;
     for (const auto &e : fs::recursive_directory_iterator(prefix))

@@ -10,7 +10,8 @@
 #include "icv/host.h"
 #include "icv/host.hpp"
 
-namespace {
+namespace
+{
 
 using namespace host_test;
 using icv::host::converter;
@@ -108,14 +109,15 @@ TEST(HostConversion, BadHandlesAndArgumentsAreRefused)
     std::size_t in_left = 1, out_left = 1;
     char c = 'x';
     errno = 0;
-    EXPECT_EQ(icvh_iconvstr("TEST-OUT", "NO-ATTR", fake_dir.c_str(), "a", &in_left, &c,
-                            &out_left, 0),
-              (size_t)-1);
+    EXPECT_EQ(
+        icvh_iconvstr("TEST-OUT", "NO-ATTR", fake_dir.c_str(), "a", &in_left, &c, &out_left, 0),
+        (size_t)-1);
     EXPECT_EQ(errno, ENOTSUP);
 }
 
 // The built module, opened by name through the default search path.
-class BuiltModule : public ::testing::Test {
+class BuiltModule : public ::testing::Test
+{
 protected:
     module_path_env env{std::nullopt};
 };
@@ -191,8 +193,8 @@ TEST_F(BuiltModule, OneShotConversion)
     const std::string in = bytes({0x00, 0x41, 0x00, 0x00, 0x00, 0x42});
     char out[16];
     std::size_t in_left = in.size(), out_left = sizeof out;
-    EXPECT_EQ(icvh_iconvstr(to_big5.c_str(), from_ucs2.c_str(), nullptr, in.data(), &in_left,
-                            out, &out_left, 0),
+    EXPECT_EQ(icvh_iconvstr(to_big5.c_str(), from_ucs2.c_str(), nullptr, in.data(), &in_left, out,
+                            &out_left, 0),
               0u);
     EXPECT_EQ(in_left, 4u);
     EXPECT_EQ(out_left, 15u);

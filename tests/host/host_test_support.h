@@ -8,7 +8,8 @@
 #include <optional>
 #include <string>
 
-namespace host_test {
+namespace host_test
+{
 
 namespace fs = std::filesystem;
 
@@ -16,7 +17,8 @@ inline const std::string fake_dir = ICV_FAKE_MODULE_DIR;
 inline const std::string copy_module = "TEST-IN%TEST-OUT.so";
 
 // A fresh folder, removed with everything in it.
-class scratch_dir {
+class scratch_dir
+{
 public:
     scratch_dir()
     {
@@ -46,7 +48,8 @@ inline std::string place_module(const std::string &dir, const std::string &modul
 }
 
 // Sets ICV_MODULE_PATH (or unsets it, for nullopt) for one test.
-class module_path_env {
+class module_path_env
+{
 public:
     explicit module_path_env(const std::optional<std::string> &value)
     {

@@ -13,14 +13,15 @@
 #include "icv/host.h"
 #include "icv/host.hpp"
 
-namespace {
+namespace
+{
 
 using namespace host_test;
 
 struct load_failure {
     const char *module; // in the stand-in folder
     int err;
-    const char *names;  // what the message must name besides the module's path
+    const char *names; // what the message must name besides the module's path
 };
 
 void PrintTo(const load_failure &c, std::ostream *os)
@@ -28,7 +29,9 @@ void PrintTo(const load_failure &c, std::ostream *os)
     *os << c.module;
 }
 
-class LoaderFailure : public ::testing::TestWithParam<load_failure> {};
+class LoaderFailure : public ::testing::TestWithParam<load_failure>
+{
+};
 
 TEST_P(LoaderFailure, FailsWithErrnoAndAMessageNamingModuleAndSymbol)
 {

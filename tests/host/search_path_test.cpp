@@ -10,7 +10,8 @@
 #include "host_test_support.h"
 #include "icv/host.h"
 
-namespace {
+namespace
+{
 
 using namespace host_test;
 
@@ -69,14 +70,14 @@ TEST(EncodingName, FindRefusesAPathNameEvenWhenTheFileExists)
         errno = 0;
         EXPECT_EQ(found(from, "TEST-OUT", mods.c_str(), &why), "") << from;
         EXPECT_EQ(errno, EINVAL);
-        EXPECT_NE(why.find(std::string("invalid encoding name '") + from + "'"),
-                  std::string::npos)
+        EXPECT_NE(why.find(std::string("invalid encoding name '") + from + "'"), std::string::npos)
             << why;
     }
     EXPECT_EQ(found("TEST-IN", "../evil", mods.c_str()), "");
 }
 
-class SearchOrder : public ::testing::Test {
+class SearchOrder : public ::testing::Test
+{
 protected:
     scratch_dir tmp;
     std::string a = tmp.sub("a"), b = tmp.sub("b"), c = tmp.sub("c"), empty = tmp.sub("empty");
@@ -159,8 +160,8 @@ TEST_F(SearchOrder, ListShowsEachConversionOnceWithTheFileThatWouldBeUsed)
     icvh_list(
         a.c_str(),
         [](const char *from, const char *to, const char *path, void *ctx) {
-            static_cast<std::vector<std::string> *>(ctx)->push_back(std::string(from) + " " +
-                                                                    to + " " + path);
+            static_cast<std::vector<std::string> *>(ctx)->push_back(std::string(from) + " " + to +
+                                                                    " " + path);
             return 0;
         },
         &lines);

@@ -39,7 +39,8 @@ inline module_api load_module(const char *path)
         m.error = dlerror();
         return m;
     }
-    if (!resolve_symbol(m, "_icv_open", m.open) || !resolve_symbol(m, "_icv_open_attr", m.open_attr) ||
+    if (!resolve_symbol(m, "_icv_open", m.open) ||
+        !resolve_symbol(m, "_icv_open_attr", m.open_attr) ||
         !resolve_symbol(m, "_icv_iconv", m.iconv) || !resolve_symbol(m, "_icv_close", m.close) ||
         !resolve_symbol(m, "_lib_version", m.lib_version)) {
         dlclose(m.so);

@@ -10,7 +10,8 @@
 
 #include "module_api.h"
 
-namespace {
+namespace
+{
 
 using bytes = std::vector<unsigned char>;
 

@@ -22,7 +22,8 @@ void *__real_dlopen(const char *path, int mode);
 int __real_dlclose(void *handle);
 }
 
-namespace {
+namespace
+{
 
 // Counting is armed only around the calls under test: nothing else that is
 // linked in (the test framework included) disturbs the counts.
@@ -90,7 +91,8 @@ int __wrap_dlclose(void *handle)
 }
 }
 
-namespace {
+namespace
+{
 
 struct opener {
     const char *name;
@@ -104,7 +106,8 @@ void *open_attr_translit()
 
 TEST(open_failure, every_failed_allocation_gives_enomem_and_releases_everything)
 {
-    for (const opener &o : {opener{"_icv_open", _icv_open}, opener{"_icv_open_attr", open_attr_translit}}) {
+    for (const opener &o :
+         {opener{"_icv_open", _icv_open}, opener{"_icv_open_attr", open_attr_translit}}) {
         SCOPED_TRACE(o.name);
         bool handle_failed = false, user_data_failed = false;
         for (int fail_at = 1;; fail_at++) {

@@ -10,7 +10,8 @@
 
 #include "module_api.h"
 
-namespace {
+namespace
+{
 
 using bytes = std::vector<unsigned char>;
 
@@ -51,7 +52,8 @@ int translit_calls()
     return n;
 }
 
-class translit_test : public ::testing::Test {
+class translit_test : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -97,12 +99,13 @@ TEST_F(translit_test, output_calls_and_fallbacks)
         {"ab", T, concat({a_macron_b, {0x03, 0x04}}), {0x41, 0x41, 0x42, 0x42, 0x41, 0x42}, 2, 2},
         // Dropping and hex strings win over transliteration.
         {"ab", T | CVB_NONID_DROP, a_macron_b, {0x41, 0x42}, 1, 0},
-        {"ab", T | CVB_NONID_TO_HEX, a_macron_b, concat({{0x41}, ascii("NI--03NI--04"), {0x42}}), 1, 0},
+        {"ab", T | CVB_NONID_TO_HEX, a_macron_b, concat({{0x41}, ascii("NI--03NI--04"), {0x42}}), 1,
+         0},
         {"ab", T | CVB_NONID_DROP | CVB_NONID_TO_HEX, a_macron_b, {0x41, 0x42}, 1, 0},
         // Not called without the flag, nor for convertible or illegal characters.
         {"ab", 0, a_macron_b, fallback, 1, 0},
-        {"ab", CVB_STR_SKIP_NUL | CVB_ILLEGAL_SUBST | CVB_ILLEGAL_DROP | CVB_ILLEGAL_TO_HEX, a_macron_b,
-         fallback, 1, 0},
+        {"ab", CVB_STR_SKIP_NUL | CVB_ILLEGAL_SUBST | CVB_ILLEGAL_DROP | CVB_ILLEGAL_TO_HEX,
+         a_macron_b, fallback, 1, 0},
         {"ab", T, {0x00, 0x41, 0x4E, 0x00}, {0x41, 0xA4, 0x40}, 0, 0},
         {"ab", T | CVB_ILLEGAL_SUBST, {0x00, 0x41, 0xD8, 0x00, 0x00, 0x42}, fallback, 0, 0},
     };
@@ -147,8 +150,10 @@ TEST_F(translit_test, each_handle_holds_its_own_reference_to_the_transliteration
 {
     ASSERT_FALSE(translit_loaded()) << "something else holds the transliteration module";
     for (bool first_closed_first : {true, false}) {
-        SCOPED_TRACE(first_closed_first ? "first handle closed first" : "second handle closed first");
-        void *cd[2] = {mod.open_attr((int)CVB_TRANSLIT, nullptr), mod.open_attr((int)CVB_TRANSLIT, nullptr)};
+        SCOPED_TRACE(first_closed_first ? "first handle closed first"
+                                        : "second handle closed first");
+        void *cd[2] = {mod.open_attr((int)CVB_TRANSLIT, nullptr),
+                       mod.open_attr((int)CVB_TRANSLIT, nullptr)};
         ASSERT_NE(cd[0], (void *)-1);
         ASSERT_NE(cd[1], (void *)-1);
         void *closed = first_closed_first ? cd[0] : cd[1];

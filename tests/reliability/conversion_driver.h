@@ -53,11 +53,17 @@ struct split_plan {
 
 // Output room that holds everything an input of `n` bytes can produce: a
 // 2-byte unit becomes at most a 12-byte hex string.
-inline size_t ample_room(size_t n) { return 6 * n + 32; }
+inline size_t ample_room(size_t n)
+{
+    return 6 * n + 32;
+}
 
 // Byte `i` of the fill pattern: varies with the position, so that a stray
 // write of a constant byte cannot match it everywhere.
-inline unsigned char canary_at(size_t i) { return (unsigned char)(0xA5u ^ (i * 0x3Du)); }
+inline unsigned char canary_at(size_t i)
+{
+    return (unsigned char)(0xA5u ^ (i * 0x3Du));
+}
 
 // The pending state of a handle, as the public handle record shows it.
 struct pending_state {
@@ -83,10 +89,19 @@ inline pending_state pending_of(const void *cd)
     return p;
 }
 
-inline uint32_t unit_at(const char *p) { return (uint32_t)(unsigned char)p[0] << 8 | (unsigned char)p[1]; }
-inline bool is_byte_order_mark(const char *p) { return unit_at(p) == 0xFEFF; }
+inline uint32_t unit_at(const char *p)
+{
+    return (uint32_t)(unsigned char)p[0] << 8 | (unsigned char)p[1];
+}
+inline bool is_byte_order_mark(const char *p)
+{
+    return unit_at(p) == 0xFEFF;
+}
 // Characters that begin a composition: U+00CA and U+00EA.
-inline bool is_composition_base(uint32_t u) { return u == 0x00CA || u == 0x00EA; }
+inline bool is_composition_base(uint32_t u)
+{
+    return u == 0x00CA || u == 0x00EA;
+}
 
 inline void exclude(conversion_outcome &o, const char *why)
 {
@@ -125,8 +140,8 @@ inline checked_call call_checked(const icv_api &api, void *cd, char **inbuf, siz
         if (area[i] != canary_at(i)) {
             violations.push_back(std::string(what) + ": byte " + std::to_string(i - c.written) +
                                  " beyond the reported output was written (room " +
-                                 std::to_string(room) + ", reported " +
-                                 std::to_string(c.written) + ")");
+                                 std::to_string(room) + ", reported " + std::to_string(c.written) +
+                                 ")");
             break;
         }
     }
@@ -144,8 +159,8 @@ inline void finish_input(const icv_api &api, void *cd, size_t room, conversion_o
     for (int tries = 0; tries < 16; tries++) {
         o.calls++;
         const pending_state before = pending_of(cd);
-        checked_call c = call_checked(api, cd, nullptr, nullptr, r, o.out, o.violations,
-                                      "end-of-input call");
+        checked_call c =
+            call_checked(api, cd, nullptr, nullptr, r, o.out, o.violations, "end-of-input call");
         if (c.result == 0)
             return;
         if (c.result != (size_t)-1 || c.err != E2BIG) {
@@ -196,8 +211,8 @@ inline conversion_outcome convert_one_shot(const icv_api &api, uint32_t flags, c
 // `before_call`, when given, runs before every call with input (the fuzz
 // target changes the flags there).
 template <typename Hook>
-inline void convert_pieces_on(const icv_api &api, void *cd, const bytes &in,
-                              const split_plan &plan, conversion_outcome &o, Hook before_call)
+inline void convert_pieces_on(const icv_api &api, void *cd, const bytes &in, const split_plan &plan,
+                              conversion_outcome &o, Hook before_call)
 {
     bytes copy = in; // the module reads the caller's bytes in place
     const size_t n = copy.size();
@@ -220,16 +235,15 @@ inline void convert_pieces_on(const icv_api &api, void *cd, const bytes &in,
             break;
         }
         size_t room = plan.out_sizes.empty() ? ample_room(n - pos)
-                                              : plan.out_sizes[out_index++ % plan.out_sizes.size()];
+                                             : plan.out_sizes[out_index++ % plan.out_sizes.size()];
         room = std::max(room, grown);
         before_call(cd, o.calls);
         // A letter waits for a combining mark with a byte-order mark at this
         // call boundary: the mark does not break the sequence here as it does
         // inside one call, on purpose.
         const generic_iconv_state *st = (const generic_iconv_state *)cd;
-        if (st->comp_buf_len > 0 &&
-            ((given - pos >= 2 && is_byte_order_mark(&copy[pos])) ||
-             (pos >= 2 && is_byte_order_mark(&copy[pos - 2]))))
+        if (st->comp_buf_len > 0 && ((given - pos >= 2 && is_byte_order_mark(&copy[pos])) ||
+                                     (pos >= 2 && is_byte_order_mark(&copy[pos - 2]))))
             exclude(o, "byte-order mark at a composition boundary");
 
         const pending_state before = pending_of(cd);
@@ -255,7 +269,8 @@ inline void convert_pieces_on(const icv_api &api, void *cd, const bytes &in,
             const pending_state after = pending_of(cd);
             if (consumed == 0 && c.written == 0) {
                 if (!(after == before))
-                    o.violations.push_back("a call failed without progress but changed the pending state");
+                    o.violations.push_back(
+                        "a call failed without progress but changed the pending state");
             } else if ((after.comp_len != 0 || after.restore_len != 0) && !o.excluded &&
                        !(c.err == EINVAL && after.restore_len == 0)) {
                 // Within a call nothing waits between characters, so a call

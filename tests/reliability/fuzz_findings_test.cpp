@@ -2,9 +2,12 @@
 // what it found, reduced to the smallest input that shows it.
 #include "reliability_support.h"
 
-namespace {
+namespace
+{
 
-class fuzz_findings : public module_test {};
+class fuzz_findings : public module_test
+{
+};
 
 // Found: a character whose output list is several values long (a hex string,
 // pending hex-restore text) and did not fit was taken back by resetting the
@@ -34,12 +37,12 @@ TEST_F(fuzz_findings, output_list_that_does_not_fit_leaves_no_bytes_behind)
         std::vector<std::string> violations;
         char *ip = in.data();
         size_t il = in.size();
-        checked_call first = call_checked(api, cd, &ip, &il, c.end_of_input ? 64 : c.room, out,
-                                          violations, "call");
+        checked_call first =
+            call_checked(api, cd, &ip, &il, c.end_of_input ? 64 : c.room, out, violations, "call");
         if (c.end_of_input) {
             EXPECT_EQ(first.result, 0u);
-            checked_call eoi =
-                call_checked(api, cd, nullptr, nullptr, c.room, out, violations, "end-of-input call");
+            checked_call eoi = call_checked(api, cd, nullptr, nullptr, c.room, out, violations,
+                                            "end-of-input call");
             EXPECT_EQ(eoi.err, E2BIG);
         } else {
             EXPECT_EQ(first.err, E2BIG);

@@ -6,9 +6,12 @@
 // a call reports as written is touched.
 #include "test_vectors.h"
 
-namespace {
+namespace
+{
 
-class guard_pages : public module_test, public ::testing::WithParamInterface<test_vector> {};
+class guard_pages : public module_test, public ::testing::WithParamInterface<test_vector>
+{
+};
 
 // The room-filled bytes from `from` to the end of the buffer are still canary.
 ::testing::AssertionResult untouched_from(const guarded_buffer &out, size_t from)

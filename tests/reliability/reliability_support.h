@@ -52,7 +52,8 @@ inline const loaded_module &module_under_test()
 }
 
 // Fixture base: the loaded module's entry points, or a failed test.
-class module_test : public ::testing::Test {
+class module_test : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -100,14 +101,16 @@ inline std::string hex_of(const bytes &b)
 
 // A buffer whose last byte lies right before an inaccessible page, so that a
 // read or write past its end faults.
-class guarded_buffer {
+class guarded_buffer
+{
 public:
     explicit guarded_buffer(size_t size)
     {
         page_ = (size_t)sysconf(_SC_PAGESIZE);
         data_pages_ = (size + page_ - 1) / page_ + 1;
         map_len_ = (data_pages_ + 1) * page_;
-        void *p = mmap(nullptr, map_len_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void *p =
+            mmap(nullptr, map_len_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             std::abort();
         base_ = (unsigned char *)p;
@@ -131,7 +134,8 @@ private:
 
 // Fails the process when one case runs longer than the limit, naming it:
 // a hang inside the module then fails the test instead of stalling CI.
-class case_watchdog {
+class case_watchdog
+{
 public:
     explicit case_watchdog(std::chrono::milliseconds limit) : limit_(limit)
     {

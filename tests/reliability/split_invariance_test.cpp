@@ -10,7 +10,8 @@
 // letter is then written alone, where the whole input may compose).
 #include "test_vectors.h"
 
-namespace {
+namespace
+{
 
 bool has_restore_flag(uint32_t flags)
 {
@@ -32,14 +33,16 @@ std::vector<named_plan> plans_for(const bytes &in)
         plans.push_back({"input stepped by " + std::to_string(s), {every(s, in.size()), {}, 0}});
         plans.push_back({"output stepped by " + std::to_string(s), {{}, {s}, s}});
         for (size_t t : steps)
-            plans.push_back({"input stepped by " + std::to_string(s) + ", output by " +
-                                 std::to_string(t),
-                             {every(s, in.size()), {t}, t}});
+            plans.push_back(
+                {"input stepped by " + std::to_string(s) + ", output by " + std::to_string(t),
+                 {every(s, in.size()), {t}, t}});
     }
     return plans;
 }
 
-class split_invariance : public module_test, public ::testing::WithParamInterface<test_vector> {};
+class split_invariance : public module_test, public ::testing::WithParamInterface<test_vector>
+{
+};
 
 TEST_P(split_invariance, pieces_give_what_one_call_gives)
 {
@@ -82,8 +85,8 @@ TEST_P(split_invariance, retry_with_room_after_e2big_completes)
             const generic_iconv_state *st = (const generic_iconv_state *)cd;
             EXPECT_EQ(st->comp_buf_len, 0u);
             EXPECT_EQ(st->restore_buf_len, 0u);
-            checked_call retry = call_checked(api, cd, &ip, &il, ample_room(il), out, violations,
-                                              "retry");
+            checked_call retry =
+                call_checked(api, cd, &ip, &il, ample_room(il), out, violations, "retry");
             EXPECT_FALSE(retry.result == (size_t)-1 && retry.err == E2BIG);
         }
         conversion_outcome rest;

@@ -7,7 +7,8 @@
 #include "encodings/encoding_common.h" // find_code_pair, the table's row search
 #include "reliability_support.h"
 
-namespace {
+namespace
+{
 
 const size_t MAP_ROWS = sizeof unicode_big5hk2008_tab / sizeof unicode_big5hk2008_tab[0];
 
@@ -97,7 +98,10 @@ struct flag_case {
     uint32_t flags;
 };
 
-void PrintTo(const flag_case &f, std::ostream *os) { *os << f.name; }
+void PrintTo(const flag_case &f, std::ostream *os)
+{
+    *os << f.name;
+}
 
 const flag_case FLAG_CASES[] = {
     {"none", 0},
@@ -118,7 +122,8 @@ const flag_case FLAG_CASES[] = {
 // Runs conversions on one handle, ending each with the end-of-input call
 // (which puts the handle back in its initial state), into a canary-filled
 // buffer. Works without allocating, for speed.
-class sweeper {
+class sweeper
+{
 public:
     sweeper(const icv_api &api, uint32_t flags) : api_(api)
     {
@@ -130,7 +135,10 @@ public:
             api_.close(cd_);
     }
     bool opened() const { return cd_ != (void *)-1; }
-    bool has_translit() const { return ((const generic_iconv_state *)cd_)->translit_func != nullptr; }
+    bool has_translit() const
+    {
+        return ((const generic_iconv_state *)cd_)->translit_func != nullptr;
+    }
 
     // Converts the given pieces, one call each, stopping at the first failure,
     // then ends the input. Returns a description of the first difference from
@@ -187,7 +195,8 @@ private:
     unsigned char out_[96 + TAIL];
 };
 
-class sweep : public module_test, public ::testing::WithParamInterface<flag_case> {
+class sweep : public module_test, public ::testing::WithParamInterface<flag_case>
+{
 protected:
     void SetUp() override
     {
@@ -201,14 +210,14 @@ protected:
 
 // Fails the test with the case; stops after a few so a broken build does not
 // print 65,536 lines.
-#define SWEEP_CHECK(result, u)                                                            \
-    do {                                                                                  \
-        const std::string why_ = (result);                                                \
-        if (!why_.empty()) {                                                              \
-            ADD_FAILURE() << "U+" << std::hex << (u) << ": " << why_;                    \
-            if (++failures > 20)                                                          \
-                FAIL() << "stopping after 20 failures";                                  \
-        }                                                                                 \
+#define SWEEP_CHECK(result, u)                                                                     \
+    do {                                                                                           \
+        const std::string why_ = (result);                                                         \
+        if (!why_.empty()) {                                                                       \
+            ADD_FAILURE() << "U+" << std::hex << (u) << ": " << why_;                              \
+            if (++failures > 20)                                                                   \
+                FAIL() << "stopping after 20 failures";                                            \
+        }                                                                                          \
     } while (0)
 
 const std::chrono::milliseconds CASE_LIMIT{5000};

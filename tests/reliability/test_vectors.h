@@ -15,9 +15,9 @@
 
 // One pass of the conversion loop.
 struct pass_effect {
-    size_t in;          // input bytes the pass commits
-    bytes out;          // what it writes, all or nothing
-    int count = 0;      // non-identical characters it counts
+    size_t in;            // input bytes the pass commits
+    bytes out;            // what it writes, all or nothing
+    int count = 0;        // non-identical characters it counts
     bool pending = false; // consumed now, written by the end-of-input call
 };
 
@@ -41,8 +41,14 @@ inline bytes hexstr(const char *prefix, unsigned char hi, unsigned char lo)
     return s;
 }
 
-inline pass_effect one(size_t in, bytes out, int count = 0) { return {in, std::move(out), count}; }
-inline pass_effect waits(size_t in, bytes out) { return {in, std::move(out), 0, true}; }
+inline pass_effect one(size_t in, bytes out, int count = 0)
+{
+    return {in, std::move(out), count};
+}
+inline pass_effect waits(size_t in, bytes out)
+{
+    return {in, std::move(out), 0, true};
+}
 // One ASCII character per pass.
 inline std::vector<pass_effect> ascii_passes(const std::string &text)
 {
@@ -89,12 +95,17 @@ inline const std::vector<test_vector> &test_vectors()
              ucs2_text(LONG_TEXT) + ucs2({0x02CD}) + cjk_run_input(18) + ucs2({0x00EA}),
          cat(ascii_passes(LONG_TEXT), cjk_run_passes(17),
              std::vector<pass_effect>{one(4, "\x88\x62"), one(2, bytes(1, '\0'))},
-             ascii_passes(LONG_TEXT), std::vector<pass_effect>{one(2, hexstr("NI--", 0x02, 0xCD), 1)},
-             cjk_run_passes(18), std::vector<pass_effect>{waits(2, "\x88\xA7")})},
+             ascii_passes(LONG_TEXT),
+             std::vector<pass_effect>{one(2, hexstr("NI--", 0x02, 0xCD), 1)}, cjk_run_passes(18),
+             std::vector<pass_effect>{waits(2, "\x88\xA7")})},
         {"ascii", 0, ucs2_text("Hi!"), ascii_passes("Hi!")},
-        {"two_byte", 0, ucs2({0x4E00, 0x3000, 0x00A2}),
+        {"two_byte",
+         0,
+         ucs2({0x4E00, 0x3000, 0x00A2}),
          {one(2, "\xA4\x40"), one(2, "\xA1\x40"), one(2, "\xA2\x46")}},
-        {"ascii_and_two_byte", 0, ucs2({0x41, 0x4E00, 0x42}),
+        {"ascii_and_two_byte",
+         0,
+         ucs2({0x41, 0x4E00, 0x42}),
          {one(2, "A"), one(2, "\xA4\x40"), one(2, "B")}},
         {"composed_ea_0304", 0, ucs2({0x00EA, 0x0304}), {one(4, "\x88\xA3")}},
         {"composed_ea_030c", 0, ucs2({0x00EA, 0x030C}), {one(4, "\x88\xA5")}},
@@ -102,49 +113,77 @@ inline const std::vector<test_vector> &test_vectors()
         {"composed_ca_030c", 0, ucs2({0x00CA, 0x030C}), {one(4, "\x88\x64")}},
         {"ca_then_ascii", 0, ucs2({0x00CA, 0x41}), {one(2, "\x88\x66"), one(2, "A")}},
         {"ea_then_two_byte", 0, ucs2({0x00EA, 0x4E00}), {one(2, "\x88\xA7"), one(2, "\xA4\x40")}},
-        {"ca_then_composed", 0, ucs2({0x00CA, 0x00EA, 0x0304}),
+        {"ca_then_composed",
+         0,
+         ucs2({0x00CA, 0x00EA, 0x0304}),
          {one(2, "\x88\x66"), one(4, "\x88\xA3")}},
-        {"ca_mark_then_mark_in_one_call", 0, ucs2({0x00CA, 0xFEFF, 0x0304}),
+        {"ca_mark_then_mark_in_one_call",
+         0,
+         ucs2({0x00CA, 0xFEFF, 0x0304}),
          {one(2, "\x88\x66"), one(2, ""), one(2, "?", 1)}},
         {"ca_at_end", 0, ucs2({0x41, 0x00CA}), {one(2, "A"), waits(2, "\x88\x66")}},
         {"ea_mark_at_end", 0, ucs2({0x00EA, 0xFEFF}), {waits(4, "\x88\xA7")}},
         {"ca_ca", 0, ucs2({0x00CA, 0x00CA}), {one(2, "\x88\x66"), waits(2, "\x88\x66")}},
         {"ca_then_illegal", 0, ucs2({0x00CA, 0xD800}), {one(2, "\x88\x66")}, EILSEQ},
         {"ca_then_cut_unit", 0, bytes("\x00\xCA\x03", 3), {waits(2, "\x88\x66")}, EINVAL},
-        {"ca_illegal_mark_dropped", CVB_ILLEGAL_DROP, ucs2({0x00CA, 0xD800, 0x0304}),
+        {"ca_illegal_mark_dropped",
+         CVB_ILLEGAL_DROP,
+         ucs2({0x00CA, 0xD800, 0x0304}),
          {one(2, "\x88\x66"), one(2, ""), one(2, "?", 1)}},
-        {"ca_composed_then_ea_composed", 0, ucs2({0x00CA, 0x030C, 0x00EA, 0x030C}),
+        {"ca_composed_then_ea_composed",
+         0,
+         ucs2({0x00CA, 0x030C, 0x00EA, 0x030C}),
          {one(4, "\x88\x64"), one(4, "\x88\xA5")}},
         {"mark_alone", 0, ucs2({0x0304}), {one(2, "?", 1)}},
         {"unmapped_counted_twice", 0, ucs2({0x0304, 0x02CD}), {one(2, "?", 1), one(2, "?", 1)}},
-        {"illegal_replaced", CVB_ILLEGAL_SUBST, ucs2({0x41, 0xD800, 0x42}),
+        {"illegal_replaced",
+         CVB_ILLEGAL_SUBST,
+         ucs2({0x41, 0xD800, 0x42}),
          {one(2, "A"), one(2, "?"), one(2, "B")}},
-        {"illegal_to_hex", CVB_ILLEGAL_TO_HEX, ucs2({0xD800, 0xFFFE}),
+        {"illegal_to_hex",
+         CVB_ILLEGAL_TO_HEX,
+         ucs2({0xD800, 0xFFFE}),
          {one(2, hexstr("IL--", 0xD8, 0x00)), one(2, hexstr("IL--", 0xFF, 0xFE))}},
-        {"nonid_to_hex", CVB_NONID_TO_HEX, ucs2({0x41, 0x0304}),
+        {"nonid_to_hex",
+         CVB_NONID_TO_HEX,
+         ucs2({0x41, 0x0304}),
          {one(2, "A"), one(2, hexstr("NI--", 0x03, 0x04), 1)}},
         {"nonid_dropped", CVB_NONID_DROP, ucs2({0x0304, 0x41}), {one(2, "", 1), one(2, "A")}},
-        {"both_hex_strings", CVB_ILLEGAL_TO_HEX | CVB_NONID_TO_HEX, ucs2({0xDFFF, 0x0304}),
+        {"both_hex_strings",
+         CVB_ILLEGAL_TO_HEX | CVB_NONID_TO_HEX,
+         ucs2({0xDFFF, 0x0304}),
          {one(2, hexstr("IL--", 0xDF, 0xFF)), one(2, hexstr("NI--", 0x03, 0x04), 1)}},
-        {"replacement_before_hex", CVB_ILLEGAL_SUBST | CVB_ILLEGAL_TO_HEX, ucs2({0xD800}),
+        {"replacement_before_hex",
+         CVB_ILLEGAL_SUBST | CVB_ILLEGAL_TO_HEX,
+         ucs2({0xD800}),
          {one(2, "?")}},
-        {"nonid_hex_before_translit", CVB_NONID_TO_HEX | CVB_TRANSLIT, ucs2({0x02CD}),
+        {"nonid_hex_before_translit",
+         CVB_NONID_TO_HEX | CVB_TRANSLIT,
+         ucs2({0x02CD}),
          {one(2, hexstr("NI--", 0x02, 0xCD), 1)}},
         {"drop_before_all",
          CVB_ILLEGAL_SUBST | CVB_ILLEGAL_DROP | CVB_ILLEGAL_TO_HEX | CVB_NONID_DROP |
-             CVB_NONID_TO_HEX | CVB_TRANSLIT, ucs2({0x0304, 0xD800, 0x41}),
+             CVB_NONID_TO_HEX | CVB_TRANSLIT,
+         ucs2({0x0304, 0xD800, 0x41}),
          {one(2, "", 1), one(2, ""), one(2, "A")}},
         {"hex_restore", CVB_ILLEGAL_FROM_HEX, ucs2_text("IL--41"), {one(12, "A")}},
-        {"hex_restore_lower_case", CVB_ILLEGAL_FROM_HEX | CVB_NONID_FROM_HEX, ucs2_text("NI--ff"),
+        {"hex_restore_lower_case",
+         CVB_ILLEGAL_FROM_HEX | CVB_NONID_FROM_HEX,
+         ucs2_text("NI--ff"),
          {one(12, "\xFF")}},
         {"hex_restore_not_digits", CVB_NONID_FROM_HEX, ucs2_text("NI--az"), ascii_passes("NI--az")},
         {"hex_restore_after_text", CVB_ILLEGAL_FROM_HEX, ucs2_text("ILIL--41"),
          cat(ascii_passes("IL"), std::vector<pass_effect>{one(12, "A")})},
-        {"hex_restore_waits", CVB_ILLEGAL_FROM_HEX, ucs2_text("AIL"), {one(2, "A"), waits(4, "IL")}},
+        {"hex_restore_waits",
+         CVB_ILLEGAL_FROM_HEX,
+         ucs2_text("AIL"),
+         {one(2, "A"), waits(4, "IL")}},
         {"hex_restore_waits_five", CVB_NONID_FROM_HEX, ucs2_text("NI--4"), {waits(10, "NI--4")}},
         {"hex_restore_cut_unit", CVB_ILLEGAL_FROM_HEX, ucs2_text("IL-") + bytes(1, '\0'),
          ascii_passes("IL-"), EINVAL},
-        {"ca_then_hex_restore", CVB_ILLEGAL_FROM_HEX, ucs2({0x00CA}) + ucs2_text("IL--41"),
+        {"ca_then_hex_restore",
+         CVB_ILLEGAL_FROM_HEX,
+         ucs2({0x00CA}) + ucs2_text("IL--41"),
          {one(2, "\x88\x66"), one(12, "A")}},
         {"illegal_unit", 0, ucs2({0x41, 0xDC00, 0x42}), {one(2, "A")}, EILSEQ},
         {"illegal_first", 0, ucs2({0xFFFF, 0x41}), {}, EILSEQ},
@@ -153,7 +192,10 @@ inline const std::vector<test_vector> &test_vectors()
         {"nul", 0, ucs2({0x41, 0x0000, 0x42}), {one(2, "A"), one(2, bytes(1, '\0')), one(2, "B")}},
         {"byte_order_mark_first", 0, ucs2({0xFEFF, 0x41}), {one(2, ""), one(2, "A")}},
         {"byte_order_marks_only", 0, ucs2({0xFEFF, 0xFEFF}), {one(2, ""), one(2, "")}},
-        {"reversed_mark_dropped", CVB_ILLEGAL_DROP, ucs2({0xFFFE, 0x41}), {one(2, ""), one(2, "A")}},
+        {"reversed_mark_dropped",
+         CVB_ILLEGAL_DROP,
+         ucs2({0xFFFE, 0x41}),
+         {one(2, ""), one(2, "A")}},
         {"mixed",
          0,
          ucs2({0x41, 0x00CA, 0x0304, 0x4E00, 0xFEFF, 0x00EA, 0x41, 0x0304, 0x0000, 0x02CD, 0x3000,
@@ -172,7 +214,10 @@ inline const std::vector<test_vector> &test_vectors()
 }
 
 // Test names already say which vector; keep gtest from dumping the record.
-inline void PrintTo(const test_vector &v, std::ostream *os) { *os << v.name; }
+inline void PrintTo(const test_vector &v, std::ostream *os)
+{
+    *os << v.name;
+}
 
 // What one call with all the input and `room` bytes of output, followed (when
 // it succeeds) by an end-of-input call with the room that is left, must do.
@@ -181,8 +226,8 @@ struct expected_calls {
     int call_err; // E2BIG, EILSEQ, EINVAL when !call_ok
     size_t consumed;
     uint64_t count;
-    bytes written;       // by the call
-    bool eoi_ok;         // the end-of-input call (made only after a successful call)
+    bytes written; // by the call
+    bool eoi_ok;   // the end-of-input call (made only after a successful call)
     bytes eoi_written;
 };
 

@@ -13,7 +13,8 @@
 #include "encodings/encoding_common.h"
 #include "icv/generic_iconv.h"
 
-namespace {
+namespace
+{
 
 constexpr std::size_t forward_rows = std::size(unicode_big5hk2008_tab);
 constexpr int32_t forward_last = static_cast<int32_t>(forward_rows) - 1;
