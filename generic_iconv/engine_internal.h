@@ -101,9 +101,10 @@ int write_expanded_pinc(generic_iconv_state *st, uint32_t pinc, char **outbuf,
 long illegal_char_list(generic_iconv_state *st, const unsigned char *in, size_t len,
                        uint32_t *list);
 
-/* Counts a non-identical character and fills its list; returns the length. */
-size_t nonid_char_list(generic_iconv_state *st, const unsigned char *in, size_t len,
-                       const uint32_t *ucs4, size_t ucs4_len, uint32_t *list);
+/* Counts a non-identical character and fills its list; returns the length, or
+ * -1 with `_errno` EILSEQ when CVB_NONID_STOP stops the call at it. */
+long nonid_char_list(generic_iconv_state *st, const unsigned char *in, size_t len,
+                     const uint32_t *ucs4, size_t ucs4_len, uint32_t *list);
 
 /* --- hex_restore.cpp --- */
 

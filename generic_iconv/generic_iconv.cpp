@@ -177,8 +177,9 @@ struct pass_char {
 };
 
 /* Builds the output list of a character read without error. Returns the list
- * length, or -1 when the character is illegal and no flag handles it (the call
- * then ends with `_errno` EILSEQ). */
+ * length, or -1 when the character is illegal and no flag handles it, or is
+ * non-identical and CVB_NONID_STOP stops at it (the call then ends with
+ * `_errno` EILSEQ). */
 long convert_char(generic_iconv_state *st, const pass_char &c, uint32_t *list)
 {
     if (st->from_enc == st->to_enc) {
@@ -195,13 +196,13 @@ long convert_char(generic_iconv_state *st, const pass_char &c, uint32_t *list)
             // Non-identical: the UCS-4 form still serves the transliteration.
             if (st->from_enc->inc_to_ucs4(ucs4, &ucs4_len, c.inc) <= 0)
                 ucs4_len = 0;
-            return (long)nonid_char_list(st, c.pos, c.consumed, ucs4, ucs4_len, list);
+            return nonid_char_list(st, c.pos, c.consumed, ucs4, ucs4_len, list);
         }
     } else if (st->from_enc->inc_to_ucs4(ucs4, &ucs4_len, c.inc) > 0) {
         int r = st->to_enc->ucs4_to_inc(list, ucs4, ucs4_len);
         if (r > 0)
             return (long)((size_t)r / sizeof(uint32_t));
-        return (long)nonid_char_list(st, c.pos, c.consumed, ucs4, ucs4_len, list);
+        return nonid_char_list(st, c.pos, c.consumed, ucs4, ucs4_len, list);
     }
     // No UCS-4 form (or the direct converter says illegal).
     long n = illegal_char_list(st, c.pos, c.consumed, list);

@@ -110,19 +110,30 @@ static long transliterate_char(generic_iconv_state *st, const uint32_t *ucs4, si
     return (long)n;
 }
 
-size_t nonid_char_list(generic_iconv_state *st, const unsigned char *in, size_t len,
-                       const uint32_t *ucs4, size_t ucs4_len, uint32_t *list)
+long nonid_char_list(generic_iconv_state *st, const unsigned char *in, size_t len,
+                     const uint32_t *ucs4, size_t ucs4_len, uint32_t *list)
 {
     const uint32_t flags = st->behavior_flags;
-    st->non_id_count++; // counted whatever the flags make of it
-    if (flags & CVB_NONID_DROP)
+    if (flags & CVB_NONID_DROP) {
+        st->non_id_count++; // counted whatever the flags make of it
         return 0;
-    if (flags & CVB_NONID_TO_HEX)
-        return replace_with_hex_string(st, GENERIC_NON_ID_UCS4_REPLACE_PREFIX, in, len, list);
+    }
+    if (flags & CVB_NONID_TO_HEX) {
+        st->non_id_count++;
+        return (long)replace_with_hex_string(st, GENERIC_NON_ID_UCS4_REPLACE_PREFIX, in, len, list);
+    }
     if ((flags & CVB_TRANSLIT) && st->translit_func != NULL && ucs4_len > 0) {
         long n = transliterate_char(st, ucs4, ucs4_len, list);
-        if (n >= 0)
-            return (size_t)n;
+        if (n >= 0) {
+            st->non_id_count++;
+            return n;
+        }
     }
-    return replacement_chars(st, list);
+    if (flags & CVB_NONID_STOP) {
+        // Not converted, so not counted: the call stops at the character.
+        st->_errno = EILSEQ;
+        return -1;
+    }
+    st->non_id_count++;
+    return (long)replacement_chars(st, list);
 }

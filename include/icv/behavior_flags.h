@@ -12,6 +12,14 @@
 #define CVB_NONID_TO_HEX 0x1000u    /* non-identical -> "NI--XX" per byte */
 #define CVB_NONID_FROM_HEX 0x2000u  /* "NI--XX" in the input -> the byte XX */
 #define CVB_TRANSLIT 0x4000u        /* non-identical -> outside transliteration */
+/*
+ * Not one of the specified bits: a non-identical character that neither the
+ * drop, the hex nor the transliteration flag handles stops the call with
+ * EILSEQ, nothing of it written and the input pointer at it, instead of being
+ * replaced. For callers that must not lose text silently (iconv(1)-like
+ * tools, glibc's conventions, Python's errors='strict').
+ */
+#define CVB_NONID_STOP 0x10000u
 
 /* Requests of _icv_iconvctl; arg points to a 32-bit int. */
 #define CVCTL_GET_FLAGS 1
