@@ -167,7 +167,7 @@ int big5hk2008_to_ucs4(uint32_t *ucs4, const unsigned char *mb, int len)
     // Of four bytes only the first two count.
     uint32_t code = (uint32_t)mb[0] << 8 | mb[1];
     const code_pair *row =
-        find_code_pair(big5hk2008_unicode_tab, last_row(big5hk2008_unicode_tab), code);
+        find_code_pair(big5hk2008_unicode_tab, big5hk2008_unicode_tab_rows - 1, code);
     if (row == nullptr)
         return 0;
     *ucs4 = row->value;

@@ -28,6 +28,10 @@
 
 #include "icv/generic_iconv.h"
 
+/* The rows of the big5hk2008_unicode_tab that is linked (its count is defined
+ * beside each variant of the table). Not exported. */
+extern "C" const int32_t big5hk2008_unicode_tab_rows;
+
 inline constexpr bool is_big5hk_lead(unsigned char b)
 {
     return b >= 0x81 && b <= 0xFE;
