@@ -94,18 +94,28 @@ TEST(big5hk2008_read, char_cases)
         {{0x88, 0xA3}, 2, 0, 0xFFFF0000},
         {{0x88, 0xA5}, 2, 0, 0xFFFF0001},
         {{0x88, 0x63}, 2, 0, 0x8863},
+        {{0xA4, 0x41}, 2, 0, 0xA441}, // an ASCII-range trail byte
+        // a lead byte cut off by the end of the input
         {{0xA4}, 0, EINVAL, UNTOUCHED},
         {{0x81}, 0, EINVAL, UNTOUCHED},
+        {{0xFE}, 0, EINVAL, UNTOUCHED},
         {{0x80}, 1, EILSEQ, UNTOUCHED},
+        {{0xFF}, 1, EILSEQ, UNTOUCHED},
         {{0x80, 0x40}, 1, EILSEQ, UNTOUCHED},
         {{0xFF, 0x40}, 1, EILSEQ, UNTOUCHED},
-        {{0xA4, 0x30}, 2, EILSEQ, UNTOUCHED},
-        {{0xA4, 0x3F}, 2, EILSEQ, UNTOUCHED},
-        {{0xA4, 0x7F}, 2, EILSEQ, UNTOUCHED},
+        // a lead byte before an ASCII byte is illegal alone: the ASCII byte is
+        // read again as a character
+        {{0xA4, 0x0A}, 1, EILSEQ, UNTOUCHED},
+        {{0xA4, 0x00}, 1, EILSEQ, UNTOUCHED},
+        {{0xA4, 0x22}, 1, EILSEQ, UNTOUCHED},
+        {{0xA4, 0x3C}, 1, EILSEQ, UNTOUCHED},
+        {{0xA4, 0x3F}, 1, EILSEQ, UNTOUCHED},
+        {{0xA4, 0x7F}, 1, EILSEQ, UNTOUCHED},
+        // a bad trail byte from 80 up goes with its lead
         {{0xA4, 0x80}, 2, EILSEQ, UNTOUCHED},
         {{0xA4, 0xA0}, 2, EILSEQ, UNTOUCHED},
         {{0xA4, 0xFF}, 2, EILSEQ, UNTOUCHED},
-        {{0xA4, 0x00}, 2, EILSEQ, UNTOUCHED},
+        {{0x81, 0x80}, 2, EILSEQ, UNTOUCHED},
     };
     for (const read_case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.in));
@@ -140,7 +150,7 @@ TEST(big5hk2008_read, every_first_byte_and_pair)
                 ASSERT_EQ(st._errno, 0);
                 ASSERT_EQ(inc, pinc_of_code(first << 8 | second));
             } else {
-                ASSERT_EQ(n, 2);
+                ASSERT_EQ(n, second < 0x80 ? 1 : 2);
                 ASSERT_EQ(st._errno, EILSEQ);
                 ASSERT_EQ(inc, UNTOUCHED);
             }
