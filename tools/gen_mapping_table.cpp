@@ -11,15 +11,15 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "generator_support.h"
 
 namespace
 {
@@ -31,28 +31,6 @@ struct row {
     std::uint32_t value;
 };
 
-// Parses the hexadecimal digits of `text` (between min_digits and max_digits of them).
-std::optional<std::uint32_t> parse_hex(std::string_view text, std::size_t min_digits,
-                                       std::size_t max_digits)
-{
-    if (text.size() < min_digits || text.size() > max_digits)
-        return std::nullopt;
-    std::uint32_t v = 0;
-    for (char c : text) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else
-            return std::nullopt;
-        v = v << 4 | static_cast<std::uint32_t>(d);
-    }
-    return v;
-}
-
 // "U+XXXX 0xXXXX": a Unicode scalar value (4 to 6 digits) and a two-byte code.
 std::optional<row> parse_row(const std::string &line)
 {
@@ -60,27 +38,18 @@ std::optional<row> parse_row(const std::string &line)
     std::string key, value, rest;
     if (!(fields >> key >> value) || (fields >> rest))
         return std::nullopt;
-    if (key.rfind("U+", 0) != 0 || value.rfind("0x", 0) != 0)
+    if (value.rfind("0x", 0) != 0)
         return std::nullopt;
-    auto k = parse_hex(std::string_view(key).substr(2), 4, 6);
-    auto v = parse_hex(std::string_view(value).substr(2), 4, 4);
-    if (!k || !v || *k > 0x10FFFF || (*k >= 0xD800 && *k <= 0xDFFF) || *v < 0x100)
+    auto k = generator::parse_code_point(key);
+    auto v = generator::parse_hex(std::string_view(value).substr(2), 4, 4);
+    if (!k || !v || *v < 0x100)
         return std::nullopt;
     return row{*k, *v};
 }
 
-// The last two components of a path ("data/BIG5-HKSCS2008.txt"), so that the
-// banner does not depend on where the tree is checked out.
-std::string short_name(const std::filesystem::path &p)
-{
-    auto parent = p.parent_path().filename();
-    return parent.empty() ? p.filename().string() : (parent / p.filename()).string();
-}
-
 [[noreturn]] void fail(const std::string &message)
 {
-    std::cerr << "gen_mapping_table: " << message << '\n';
-    std::exit(1);
+    generator::fail("gen_mapping_table", message);
 }
 
 std::vector<row> read_rows(const std::filesystem::path &data)
@@ -117,10 +86,10 @@ std::string render(const std::vector<row> &rows, const std::filesystem::path &da
     s += "/*\n"
          " * generated file, do not edit; regenerate with tools/gen_mapping_table.cpp:\n"
          " *   gen_mapping_table " +
-         short_name(data) + " " + short_name(out) +
+         generator::short_name(data) + " " + generator::short_name(out) +
          "\n"
          " * (the build does this). The rows come from " +
-         short_name(data) +
+         generator::short_name(data) +
          ",\n"
          " * which tools/derive_big5hkscs2008_map.py derives from the glibc charmap.\n"
          " */\n"
@@ -153,16 +122,6 @@ int main(int argc, char **argv)
     const std::filesystem::path data = argv[1], out = argv[2];
     const std::string text = render(read_rows(data), data, out);
 
-    // Write beside the output and rename, so a failed run leaves no half file.
-    const std::filesystem::path tmp = out.string() + ".tmp";
-    {
-        std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-        if (!(o << text) || !o.flush())
-            fail("cannot write " + tmp.string());
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, out, ec);
-    if (ec)
-        fail("cannot rename " + tmp.string() + " to " + out.string() + ": " + ec.message());
+    generator::write_file("gen_mapping_table", out, text);
     return 0;
 }
