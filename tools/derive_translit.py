@@ -23,8 +23,9 @@ import collections
 import hashlib
 import os
 import re
-import subprocess
 import sys
+
+import derive_support
 
 SCRIPT_PATH = "tools/derive_translit.py"
 REGENERATE_COMMAND = "python3 " + SCRIPT_PATH
@@ -237,17 +238,6 @@ def check(rows, figures, files_read, rule_count):
 # ---------------------------------------------------------------------------
 # Output
 # ---------------------------------------------------------------------------
-def locales_version():
-    try:
-        out = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "locales"],
-                             check=True, capture_output=True, text=True).stdout.strip()
-    except (OSError, subprocess.CalledProcessError) as e:
-        fail("cannot read the version of the locales package: %s" % e)
-    if not out:
-        fail("the locales package is not installed")
-    return out
-
-
 def render(rows, version, locales, sources, figures, rule_count, mapping_sha256):
     lines = [
         "# BIG5-HKSCS2008-translit.txt: transliterations into Big5-HKSCS:2008.",
@@ -290,7 +280,7 @@ def main():
     parser.add_argument("--output", default=DEFAULT_OUTPUT, help="data file to write")
     args = parser.parse_args()
 
-    version = locales_version()
+    version = derive_support.locales_version(fail)
     rules, files_read, sources = [], [], []
     for name in FILES:
         read_file(args.locales, name, rules, files_read, sources)
@@ -304,10 +294,7 @@ def main():
              + "\n  ".join(failures))
 
     text = render(rows, version, args.locales, sources, figures, len(rules), mapping_sha256)
-    tmp = args.output + ".tmp"
-    with open(tmp, "w", encoding="ascii", newline="\n") as f:
-        f.write(text)
-    os.replace(tmp, args.output)
+    derive_support.write_data_file(args.output, text)
     print("%s: %d rows from %d rules in %d files (%d code points left out as represented, "
           "%d without a representable choice)"
           % (args.output, len(rows), len(rules), len(files_read), figures["already represented"],

@@ -83,17 +83,10 @@ std::string render(const std::vector<row> &rows, const std::filesystem::path &da
                    const std::filesystem::path &out)
 {
     std::string s;
-    s += "/*\n"
-         " * generated file, do not edit; regenerate with tools/gen_mapping_table.cpp:\n"
-         " *   gen_mapping_table " +
-         generator::short_name(data) + " " + generator::short_name(out) +
-         "\n"
-         " * (the build does this). The rows come from " +
-         generator::short_name(data) +
-         ",\n"
-         " * which tools/derive_big5hkscs2008_map.py derives from the glibc charmap.\n"
-         " */\n"
-         "#include \"icv/generic_iconv.h\"\n"
+    s +=
+        generator::banner("gen_mapping_table", data, out,
+                          "which tools/derive_big5hkscs2008_map.py derives from the glibc charmap");
+    s += "#include \"icv/generic_iconv.h\"\n"
          "\n"
          "/* UCS-4 -> Big5-HKSCS:2008, ordered by key for find_code_pair. */\n"
          "extern \"C\" ICV_EXPORT const code_pair unicode_big5hk2008_tab[" +

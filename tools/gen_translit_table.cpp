@@ -131,17 +131,9 @@ std::string render(const std::vector<row> &rows, const std::filesystem::path &da
         results.push_back(0); // every result empty; C++ has no arrays of size 0
 
     std::string s;
-    s += "/*\n"
-         " * generated file, do not edit; regenerate with tools/gen_translit_table.cpp:\n"
-         " *   gen_translit_table " +
-         generator::short_name(data) + " " + generator::short_name(out) +
-         "\n"
-         " * (the build does this). The rows come from " +
-         generator::short_name(data) +
-         ",\n"
-         " * which tools/derive_translit.py derives from glibc's locale sources.\n"
-         " */\n"
-         "#include \"translit/translit_table.h\"\n"
+    s += generator::banner("gen_translit_table", data, out,
+                           "which tools/derive_translit.py derives from glibc's locale sources");
+    s += "#include \"translit/translit_table.h\"\n"
          "\n"
          "#include \"generic_iconv/engine_internal.h\"\n"
          "\n"

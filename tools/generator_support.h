@@ -57,6 +57,18 @@ inline std::string short_name(const std::filesystem::path &p)
     return parent.empty() ? p.filename().string() : (parent / p.filename()).string();
 }
 
+// The comment that opens a generated source: the generator `tool` made `out`
+// from `data`, which `derived_by` says where it comes from.
+inline std::string banner(const char *tool, const std::filesystem::path &data,
+                          const std::filesystem::path &out, const std::string &derived_by)
+{
+    return std::string("/*\n"
+                       " * generated file, do not edit; regenerate with tools/") +
+           tool + ".cpp:\n * " + "  " + tool + " " + short_name(data) + " " + short_name(out) +
+           "\n * (the build does this). The rows come from " + short_name(data) + ",\n * " +
+           derived_by + ".\n */\n";
+}
+
 // Reports `message` as the generator `tool` and exits with status 1.
 [[noreturn]] inline void fail(const char *tool, const std::string &message)
 {

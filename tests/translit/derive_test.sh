@@ -18,5 +18,5 @@ if ! grep -qF "Debian package locales $version," "$data"; then
 fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/translit-derive.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-python3 "$src/tools/derive_translit.py" --output "$work/derived.txt" || exit 1
+PYTHONDONTWRITEBYTECODE=1 python3 "$src/tools/derive_translit.py" --output "$work/derived.txt" || exit 1
 diff -u "$data" "$work/derived.txt" && echo "ok: the data file is what the derivation gives"
