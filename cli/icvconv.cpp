@@ -98,6 +98,10 @@ int convert_all(const icvconv::options &o)
     how.flags = o.behavior_flags();
     try {
         icv::host::converter conv(o.to, o.from, how);
+        if ((how.flags & CVB_TRANSLIT) && !o.silent &&
+            icvh_translit_loaded(conv.native_handle()) == 0)
+            complain("no transliteration module is loaded; characters without an identical "
+                     "form get the replacement character");
         icvconv::output_sink out;
         if (!out.open(o.output)) {
             complain(o.output + ": " + strerror(out.error()));

@@ -31,9 +31,13 @@
 #include <vector>
 
 #include "encodings/encoding_common.h"
+#include "generator_support.h"
 
 namespace
 {
+
+using generator::parse_hex;
+using generator::short_name;
 
 constexpr std::size_t table_rows = 18470;
 
@@ -86,28 +90,6 @@ constexpr decoding_decision box_drawing_duplicates[] = {
     {0xF9FC, 0x2570, 0x2570}, {0xF9FD, 0x256F, 0x256F},
 };
 
-// Parses the hexadecimal digits of `text` (between min_digits and max_digits of them).
-std::optional<std::uint32_t> parse_hex(std::string_view text, std::size_t min_digits,
-                                       std::size_t max_digits)
-{
-    if (text.size() < min_digits || text.size() > max_digits)
-        return std::nullopt;
-    std::uint32_t v = 0;
-    for (char c : text) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else
-            return std::nullopt;
-        v = v << 4 | static_cast<std::uint32_t>(d);
-    }
-    return v;
-}
-
 // "U+XXXX 0xXXXX": a Unicode scalar value (4 to 6 digits) and a two-byte code.
 std::optional<row> parse_row(const std::string &line)
 {
@@ -124,18 +106,9 @@ std::optional<row> parse_row(const std::string &line)
     return row{*k, *v};
 }
 
-// The last two components of a path ("data/BIG5-HKSCS2008.txt"), so that the
-// banner does not depend on where the tree is checked out.
-std::string short_name(const std::filesystem::path &p)
-{
-    auto parent = p.parent_path().filename();
-    return parent.empty() ? p.filename().string() : (parent / p.filename()).string();
-}
-
 [[noreturn]] void fail(const std::string &message)
 {
-    std::cerr << "gen_mapping_table: " << message << '\n';
-    std::exit(1);
+    generator::fail("gen_mapping_table", message);
 }
 
 std::vector<row> read_rows(const std::filesystem::path &data)
@@ -304,16 +277,6 @@ int main(int argc, char **argv)
     const std::vector<row> forward = read_rows(data);
     const std::string text =
         render(forward, decoding ? reverse_rows(forward) : std::vector<row>{}, data, out);
-    // Write beside the output and rename, so a failed run leaves no half file.
-    const std::filesystem::path tmp = out.string() + ".tmp";
-    {
-        std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-        if (!(o << text) || !o.flush())
-            fail("cannot write " + tmp.string());
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, out, ec);
-    if (ec)
-        fail("cannot rename " + tmp.string() + " to " + out.string() + ": " + ec.message());
+    generator::write_file("gen_mapping_table", out, text);
     return 0;
 }
