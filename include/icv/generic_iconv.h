@@ -88,6 +88,11 @@ ICV_EXPORT size_t _generic_iconv(generic_iconv_state *st, char **inbuf, size_t *
 /* Exported codec data. */
 ICV_EXPORT extern const encoding_desc ucs2be_desc;
 ICV_EXPORT extern const encoding_desc big5hk2008_desc;
+ICV_EXPORT extern const encoding_desc utf8_desc;
+ICV_EXPORT extern const encoding_desc utf16be_desc;
+ICV_EXPORT extern const encoding_desc utf16le_desc;
+ICV_EXPORT extern const encoding_desc utf32be_desc;
+ICV_EXPORT extern const encoding_desc utf32le_desc;
 ICV_EXPORT extern const code_pair pinc_hkscs2008_tab[4];
 ICV_EXPORT extern const code_pair hkscs2008_pinc_tab[4];
 ICV_EXPORT extern const code_pair unicode_big5hk2008_tab[18470];

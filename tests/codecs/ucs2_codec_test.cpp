@@ -282,7 +282,7 @@ struct hex_case {
     int value;
 };
 
-// Shared by both descriptors: their hex_to_int slots behave identically.
+// Shared by every descriptor: their hex_to_int slots behave identically.
 const hex_case HEX_CASES[] = {
     {'0', 0},     {'9', 9},     {'A', 10},        {'F', 15},        {'a', 10},
     {'f', 15},    {'/', -1},    {':', -1},        {'@', -1},        {'G', -1},
@@ -290,9 +290,10 @@ const hex_case HEX_CASES[] = {
     {0xFF10, -1}, {0xFF21, -1}, {0xFFFF0030, -1}, {0xFFFFFFFF, -1},
 };
 
-TEST(hex_to_int, both_descriptors_read_ascii_hex_digits)
+TEST(hex_to_int, every_descriptor_reads_ascii_hex_digits)
 {
-    for (const encoding_desc *desc : {&ucs2be_desc, &big5hk2008_desc}) {
+    for (const encoding_desc *desc : {&ucs2be_desc, &big5hk2008_desc, &utf8_desc, &utf16be_desc,
+                                      &utf16le_desc, &utf32be_desc, &utf32le_desc}) {
         for (const hex_case &c : HEX_CASES)
             EXPECT_EQ(desc->hex_to_int(c.c), c.value) << std::hex << c.c;
         for (uint32_t c = '0'; c <= '9'; c++)
