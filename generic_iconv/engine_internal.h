@@ -39,7 +39,7 @@ static inline int read_source_char(generic_iconv_state *st, const unsigned char 
 
 /*
  * An optional fast path, supplied by the side that knows both codecs (a
- * module's pair source); NULL when the module has none. While `applies` says
+ * module's fast-path source); NULL when the module has none. While `applies` says
  * the handle's state and flags need no special treatment, `run` converts a
  * run of characters, committing each exactly as a pass would, and stops at
  * the first character that needs the general pass (or does not fit).
