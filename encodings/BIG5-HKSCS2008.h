@@ -26,17 +26,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "encodings/big5hk_byte_classes.h"
 #include "icv/generic_iconv.h"
-
-inline constexpr bool is_big5hk_lead(unsigned char b)
-{
-    return b >= 0x81 && b <= 0xFE;
-}
-
-inline constexpr bool is_big5hk_trail(unsigned char b)
-{
-    return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE);
-}
 
 /* Reads one character: 1 or 2 consumed; EILSEQ with 1 (bad first byte) or 2
  * (bad trail byte, counted with its lead); EINVAL with 0 for a lone lead byte. */
