@@ -1,14 +1,10 @@
-/*
- * The composition table of every pair of a Unicode form and Big5-HKSCS: the
- * four Big5-HKSCS characters that Unicode writes as a base letter followed
- * by a combining mark, each with the pinc that stands for it (the
- * Big5-HKSCS codec's pinc tables give their codes).
- */
-#include "icv/generic_iconv.h"
+// The exported composition table; its rows are in unicode_comp_hk.h.
+#include "encodings/unicode_comp_hk.h"
 
 extern "C" ICV_EXPORT const comp_row unicode_comp_hk_tab[4] = {
-    {{0x00EA, 0x0304, 0, 0}, 2, 0xFFFF0000}, /* 0x88A3 */
-    {{0x00EA, 0x030C, 0, 0}, 2, 0xFFFF0001}, /* 0x88A5 */
-    {{0x00CA, 0x0304, 0, 0}, 2, 0xFFFF0002}, /* 0x8862 */
-    {{0x00CA, 0x030C, 0, 0}, 2, 0xFFFF0003}, /* 0x8864 */
+    UNICODE_COMP_HK_ROWS[0],
+    UNICODE_COMP_HK_ROWS[1],
+    UNICODE_COMP_HK_ROWS[2],
+    UNICODE_COMP_HK_ROWS[3],
 };
+static_assert(sizeof unicode_comp_hk_tab == sizeof UNICODE_COMP_HK_ROWS, "every row is exported");
