@@ -4,7 +4,7 @@
 
 #include <errno.h>
 
-#include "encodings/BIG5-HKSCS2008.h"
+#include "encodings/big5hk_byte_classes.h"
 
 namespace
 {
