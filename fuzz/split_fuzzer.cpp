@@ -75,17 +75,6 @@ void check_rules(const conversion_outcome &o, const char *run)
         fail(run, o.violations.front());
 }
 
-std::string hex(const bytes &b)
-{
-    std::string s;
-    char buf[4];
-    for (unsigned char c : b) {
-        snprintf(buf, sizeof buf, "%02X ", c);
-        s += buf;
-    }
-    return s;
-}
-
 // The one-shot string conversion into a canary-filled buffer of `room` bytes.
 void check_iconvstr(const bytes &in, uint32_t flags, size_t room)
 {
@@ -128,7 +117,8 @@ conversion_outcome convert_pieces_general(const icv_api &api, uint32_t flags, co
 void check_same_as_general_pass(const conversion_outcome &got, const conversion_outcome &general)
 {
     if (got.out != general.out)
-        fail("fast path differs from the general pass", hex(got.out) + "| " + hex(general.out));
+        fail("fast path differs from the general pass",
+             hex_of(got.out) + " | " + hex_of(general.out));
     if (got.err != general.err || got.err_pos != general.err_pos || got.calls != general.calls ||
         got.count_sum != general.count_sum || got.any_failed != general.any_failed)
         fail("fast path differs from the general pass",
@@ -172,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     if ((flags & RESTORE_FLAGS) == 0 && !got.excluded) {
         if (got.out != ref.out)
-            fail("pieces differ from one call", hex(got.out) + "| " + hex(ref.out));
+            fail("pieces differ from one call", hex_of(got.out) + " | " + hex_of(ref.out));
         if (got.err != ref.err || got.err_pos != ref.err_pos)
             fail("pieces differ from one call", "error " + std::to_string(got.err) + " at " +
                                                     std::to_string(got.err_pos) + ", one call " +

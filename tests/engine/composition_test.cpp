@@ -34,7 +34,7 @@ void run_compose_cases(const compose_case *cases, size_t n)
             count += r.result;
             EXPECT_EQ(r.err, &r == &calls.back() ? errno_sentinel : 0);
         }
-        EXPECT_EQ(all, c.out) << to_hex(all);
+        EXPECT_EQ(all, c.out) << hex_of(all);
         EXPECT_EQ(count, c.count);
         EXPECT_EQ(h->comp_buf_len, 0u);
     }
@@ -117,7 +117,7 @@ TEST(Composition, AcrossCalls)
         {"illegal unit after waiting Ê, hex",
          CVB_ILLEGAL_TO_HEX,
          {ucs2({CAP_E_CIRC}), ucs2({0xDC00, CARON})},
-         hex("88 66") + ascii("IL--DCIL--00?"),
+         hex("88 66") + bytes("IL--DCIL--00?"),
          1},
     };
     run_compose_cases(cases, std::size(cases));
@@ -227,7 +227,7 @@ TEST(Composition, PassThatDoesNotCommitKeepsCompositionState)
             ASSERT_EQ(convert(h, ucs2(c.waiting), 16).comp_buf_len, c.waiting.size());
         }
         call_outcome r = convert(h, ucs2(c.in), c.room);
-        EXPECT_EQ(r.out, c.out) << to_hex(r.out);
+        EXPECT_EQ(r.out, c.out) << hex_of(r.out);
         EXPECT_EQ(r.result, failed);
         EXPECT_EQ(r.err, E2BIG);
         EXPECT_EQ(r.consumed, c.consumed);
@@ -247,7 +247,7 @@ TEST(Composition, PassThatDoesNotCommitKeepsCompositionState)
             chunks.push_back(ucs2(c.waiting));
         chunks.push_back(in);
         convert_chunks(ample, chunks, &expected);
-        EXPECT_EQ(all, expected) << to_hex(all);
+        EXPECT_EQ(all, expected) << hex_of(all);
     }
 }
 
@@ -296,7 +296,7 @@ TEST(Composition, ExpansionWritesTheSequenceOfAPinc)
         h->comp_mode = r.comp_mode;
         h->direct_inc_conv = test_direct_inc_conv;
         call_outcome c = convert(h, ucs2_text(r.in), r.room);
-        EXPECT_EQ(c.out, r.out) << to_hex(c.out);
+        EXPECT_EQ(c.out, r.out) << hex_of(c.out);
         EXPECT_EQ(c.result, r.result);
         EXPECT_EQ(c.err, r.result == failed ? E2BIG : 0);
         EXPECT_EQ(c.consumed, r.consumed);

@@ -51,7 +51,7 @@ TEST(ConversionLoop, SingleCallCases)
         SCOPED_TRACE(c.name);
         handle h;
         call_outcome r = convert(h, c.in, c.room);
-        EXPECT_EQ(r.out, c.out) << to_hex(r.out);
+        EXPECT_EQ(r.out, c.out) << hex_of(r.out);
         EXPECT_EQ(r.result, c.result);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(h->_errno, c.err);
@@ -120,21 +120,21 @@ TEST(ConversionLoop, DirectConverterReplacesThePivot)
         size_t consumed;
     };
     const row rows[] = {
-        {0, ucs2_text("AB"), ascii("AB"), 0, 0, 4},
-        {0, ucs2_text("AXB"), ascii("A"), failed, EILSEQ, 2},
-        {CVB_ILLEGAL_SUBST, ucs2_text("AXB"), ascii("A?B"), 0, 0, 6},
-        {CVB_ILLEGAL_TO_HEX, ucs2_text("X"), ascii("IL--00IL--58"), 0, 0, 2},
-        {0, ucs2_text("AYB"), ascii("A?B"), 1, 0, 6},
-        {CVB_NONID_TO_HEX, ucs2_text("Y"), ascii("NI--00NI--59"), 1, 0, 2},
+        {0, ucs2_text("AB"), bytes("AB"), 0, 0, 4},
+        {0, ucs2_text("AXB"), bytes("A"), failed, EILSEQ, 2},
+        {CVB_ILLEGAL_SUBST, ucs2_text("AXB"), bytes("A?B"), 0, 0, 6},
+        {CVB_ILLEGAL_TO_HEX, ucs2_text("X"), bytes("IL--00IL--58"), 0, 0, 2},
+        {0, ucs2_text("AYB"), bytes("A?B"), 1, 0, 6},
+        {CVB_NONID_TO_HEX, ucs2_text("Y"), bytes("NI--00NI--59"), 1, 0, 2},
         {CVB_NONID_DROP, ucs2_text("YY"), {}, 2, 0, 4},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(::testing::Message()
-                     << "flags 0x" << std::hex << r.flags << " input " << to_hex(r.in));
+                     << "flags 0x" << std::hex << r.flags << " input " << hex_of(r.in));
         handle h(r.flags);
         h->direct_inc_conv = test_direct_inc_conv;
         call_outcome c = convert(h, r.in, 32);
-        EXPECT_EQ(c.out, r.out) << to_hex(c.out);
+        EXPECT_EQ(c.out, r.out) << hex_of(c.out);
         EXPECT_EQ(c.result, r.result);
         EXPECT_EQ(c.err, r.err);
         EXPECT_EQ(c.consumed, r.consumed);
@@ -188,7 +188,7 @@ const restart_case restart_cases[] = {
      hex("41 A4 40 3F 00 88 A3 88 66 42 88 A5 88 66")},
     {"hex replacements", CVB_ILLEGAL_TO_HEX | CVB_NONID_TO_HEX,
      ucs2({0x0041, 0xD800, 0x0304, 0x00CA, 0x4E00, 0xFFFE, 0x00EA}),
-     hex("41") + ascii("IL--D8IL--00NI--03NI--04") + hex("88 66 A4 40") + ascii("IL--FFIL--FE") +
+     hex("41") + bytes("IL--D8IL--00NI--03NI--04") + hex("88 66 A4 40") + bytes("IL--FFIL--FE") +
          hex("88 A7")},
 };
 
@@ -199,7 +199,7 @@ TEST(ConversionLoop, RestartAfterE2bigAtEveryRoomSize)
         for (size_t room = 1; room <= c.out.size(); room++) {
             SCOPED_TRACE("room " + std::to_string(room));
             bytes all = convert_with_room(c.flags, c.in, room);
-            EXPECT_EQ(all, c.out) << to_hex(all);
+            EXPECT_EQ(all, c.out) << hex_of(all);
         }
     }
 }
@@ -207,16 +207,7 @@ TEST(ConversionLoop, RestartAfterE2bigAtEveryRoomSize)
 TEST(ConversionLoop, RestartAfterEinvalAtEveryCut)
 {
     const restart_case &c = restart_cases[0];
-    const std::vector<uint16_t> units = {0x0041, 0x4E00, 0xFEFF, 0x0304, 0x0000, 0x00EA,
-                                         0x0304, 0x00CA, 0x0042, 0x00EA, 0x030C, 0x00CA};
     for (size_t cut = 1; cut < c.in.size(); cut++) {
-        // A mark cut in two right after a composition letter is read ahead
-        // as unfinished, so the letter goes out alone; the composition tests
-        // cover that case.
-        const size_t unit = cut / 2;
-        if (cut % 2 == 1 && unit > 0 && (units[unit - 1] == 0x00CA || units[unit - 1] == 0x00EA) &&
-            (units[unit] == 0x0304 || units[unit] == 0x030C))
-            continue;
         SCOPED_TRACE("cut at byte " + std::to_string(cut));
         handle h;
         bytes all;
@@ -237,7 +228,7 @@ TEST(ConversionLoop, RestartAfterEinvalAtEveryCut)
             EXPECT_EQ(first.result + second.result, 1u);
         }
         all = all + end_input(h, 64).out;
-        EXPECT_EQ(all, c.out) << to_hex(all);
+        EXPECT_EQ(all, c.out) << hex_of(all);
     }
 }
 

@@ -62,7 +62,7 @@ TEST(EndOfInput, WithoutOutputBufferOnlyResets)
     convert(h, ucs2_text("IL"), 16);
     EXPECT_EQ(_icv_iconv(h, nullptr, nullptr, nullptr, nullptr), 0u);
     EXPECT_EQ(h->restore_buf_len, 2u);
-    EXPECT_EQ(end_input(h, 16).out, ascii("IL"));
+    EXPECT_EQ(end_input(h, 16).out, bytes("IL"));
 }
 
 TEST(EndOfInput, NullInputPointerBehindNonNullInbuf)
@@ -97,7 +97,7 @@ TEST(EndOfInput, PendingHexTextWithoutRoomStaysPending)
     EXPECT_EQ(small.err, E2BIG);
     EXPECT_EQ(small.out, bytes{});
     EXPECT_EQ(small.restore_buf_len, 2u);
-    EXPECT_EQ(end_input(h, 2).out, ascii("IL"));
+    EXPECT_EQ(end_input(h, 2).out, bytes("IL"));
     EXPECT_EQ(h->restore_buf_len, 0u);
 }
 
@@ -125,7 +125,7 @@ TEST(EndOfInput, HexTextBeforeLetterAllOrNothingPerList)
         h->comp_buf[0] = 0x00EA;
         h->comp_buf_len = 1;
         call_outcome end = end_input(h, r.room);
-        EXPECT_EQ(end.out, r.out) << to_hex(end.out);
+        EXPECT_EQ(end.out, r.out) << hex_of(end.out);
         EXPECT_EQ(end.result, r.result);
         EXPECT_EQ(end.err, r.result == failed ? E2BIG : errno_sentinel);
         EXPECT_EQ(end.restore_buf_len, r.restore_left);
@@ -141,7 +141,7 @@ TEST(EndOfInput, LetterThenHexTextAcrossCalls)
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[1].comp_buf_len, 0u);
     EXPECT_EQ(calls[1].restore_buf_len, 2u);
-    EXPECT_EQ(all, hex("88 A7 4E 49")) << to_hex(all);
+    EXPECT_EQ(all, hex("88 A7 4E 49")) << hex_of(all);
 }
 
 TEST(EndOfInput, ResetsReaderStateInPlace)
@@ -212,12 +212,12 @@ TEST(EndOfInput, TargetResetSequenceComesAfterPendingCharacters)
         h->to_enc = &closing_target;
         convert(h, hex("00 EA"), 16);
         call_outcome end = end_input(h, r.room);
-        EXPECT_EQ(end.out, r.out) << to_hex(end.out);
+        EXPECT_EQ(end.out, r.out) << hex_of(end.out);
         EXPECT_EQ(end.result, r.result);
         EXPECT_EQ(end.err, r.result == failed ? E2BIG : errno_sentinel);
         if (r.result == failed) {
             call_outcome again = end_input(h, 4);
-            EXPECT_EQ(r.out + again.out, hex("88 A7 7E 7D")) << to_hex(again.out);
+            EXPECT_EQ(r.out + again.out, hex("88 A7 7E 7D")) << hex_of(again.out);
             EXPECT_EQ(again.result, 0u);
         }
         EXPECT_EQ(h->comp_buf_len, 0u);

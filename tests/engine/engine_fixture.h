@@ -1,7 +1,6 @@
-// Helpers for the engine's behaviour tests: byte strings written as hex or
-// ASCII, a handle that closes itself, and one conversion call (or end-of-input
-// call) run with an exact input buffer and a given output room, reporting
-// what the call did.
+// Helpers for the engine's behaviour tests: UCS-2 input, a handle that closes itself, and one
+// conversion call (or end-of-input call) run with an exact input buffer and a given output room,
+// reporting what the call did.
 #ifndef ICV_TESTS_ENGINE_FIXTURE_H
 #define ICV_TESTS_ENGINE_FIXTURE_H
 
@@ -13,21 +12,23 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_text.h"
 #include "icv/generic_iconv.h"
+#include "text_forms.h"
 
-using bytes = std::vector<unsigned char>;
-
-// "00 41 D8 00" -> {0x00, 0x41, 0xD8, 0x00}; spaces and '|' are ignored.
-bytes hex(std::string_view s);
-// "IL--41" -> the ASCII bytes of the text (the form Big5-HKSCS writes it in).
-bytes ascii(std::string_view s);
-// "IL--41" -> the text as UCS-2BE input.
-bytes ucs2_text(std::string_view s);
-// UCS-2 code units -> UCS-2BE input bytes.
-bytes ucs2(const std::vector<uint16_t> &units);
-bytes operator+(bytes a, const bytes &b);
-// Bytes as "41 88 A3", for failure messages.
-std::string to_hex(const bytes &b);
+// UCS-2BE input of the given code units, and of ASCII text.
+template <typename Units> bytes ucs2(const Units &units)
+{
+    return ucs2be_form().text(std::vector<uint32_t>(std::begin(units), std::end(units)));
+}
+inline bytes ucs2(std::initializer_list<uint32_t> units)
+{
+    return ucs2be_form().text(units);
+}
+inline bytes ucs2_text(std::string_view s)
+{
+    return ucs2be_form().ascii(s);
+}
 
 // errno is set to this before every call, so a call that leaves errno alone
 // is told from one that clears it.

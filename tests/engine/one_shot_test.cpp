@@ -20,7 +20,7 @@ one_shot_outcome convert_string(const bytes &in, size_t room, int flags)
 {
     bytes in_copy = in;
     in_copy.reserve(1); // a real pointer even for an empty string
-    bytes out(room + 8, 0xA5);
+    bytes out(room + 8, (char)0xA5);
     size_t in_left = in.size(), out_left = room;
     errno = errno_sentinel;
     one_shot_outcome r{};
@@ -32,7 +32,7 @@ one_shot_outcome convert_string(const bytes &in, size_t room, int flags)
     EXPECT_LE(out_left, room);
     EXPECT_EQ(in_copy, in) << "the input was changed";
     for (size_t i = room; i < out.size(); i++)
-        EXPECT_EQ(out[i], 0xA5) << "a byte was written beyond the output room";
+        EXPECT_EQ(out[i], (char)0xA5) << "a byte was written beyond the output room";
     r.out.assign(out.begin(), out.begin() + (long)(room - (out_left <= room ? out_left : room)));
     return r;
 }
@@ -62,7 +62,7 @@ TEST(OneShot, Cases)
         {"illegal unit, replaced", a_d800_b, 16, 0x2, hex("41 3F 42"), 0, 0, 0},
         {"illegal unit, engine-only flags ignored", a_d800_b, 16, 0x300, hex("41"), failed, EILSEQ,
          4},
-        {"hex restore flags ignored", ucs2_text("IL--41"), 16, 0x2400, ascii("IL--41"), 0, 0, 0},
+        {"hex restore flags ignored", ucs2_text("IL--41"), 16, 0x2400, bytes("IL--41"), 0, 0, 0},
         {"letter written at the end", hex("00 41 00 EA"), 16, 0, hex("41 88 A7"), 0, 0, 0},
         {"letter does not fit at the end", hex("00 41 00 EA"), 2, 0, hex("41"), failed, E2BIG, 0},
         {"composed", hex("00 EA 03 04"), 16, 0, hex("88 A3"), 0, 0, 0},
@@ -79,7 +79,7 @@ TEST(OneShot, Cases)
     for (const one_shot_case &c : cases) {
         SCOPED_TRACE(c.name);
         one_shot_outcome r = convert_string(c.in, c.room, c.flags);
-        EXPECT_EQ(r.out, c.out) << to_hex(r.out);
+        EXPECT_EQ(r.out, c.out) << hex_of(r.out);
         EXPECT_EQ(r.result, c.result);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.in_left, c.in_left);

@@ -158,7 +158,7 @@ TEST(SplitProperty, SplitsAndSmallBuffersDoNotChangeTheResult)
         const run_outcome split = run_chunks(flags, in, chunk_ends, &rng);
 
         EXPECT_EQ(split.out, whole.out)
-            << "one call: " << to_hex(whole.out) << "\nsplit:    " << to_hex(split.out);
+            << "one call: " << hex_of(whole.out) << "\nsplit:    " << hex_of(split.out);
         EXPECT_EQ(split.err, whole.err);
         EXPECT_EQ(split.err_pos, whole.err_pos);
         if (!split.any_failed && !whole.any_failed) {

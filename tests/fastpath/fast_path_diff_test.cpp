@@ -100,6 +100,7 @@ call_result convert(const loaded &m, void *cd, const unsigned char *in, size_t i
     size_t r = end ? m.e->icv_iconv(cd, nullptr, nullptr, &op, &ol)
                    : m.e->icv_iconv(cd, &ip, &il, &op, &ol);
     int err = errno;
+    EXPECT_EQ(out[room], 0xCC) << "a byte was written beyond the output room";
     out.resize(room - ol);
     auto *st = (generic_iconv_state *)cd;
     return {r, il, ol, err, st->comp_buf_len, st->restore_buf_len, out};

@@ -18,9 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "byte_text.h"
 #include "icv/generic_iconv.h"
-
-using bytes = std::string;
 
 // The module's conversion entry points, however they were obtained.
 struct icv_api {
@@ -97,12 +96,6 @@ inline bool is_byte_order_mark(const char *p)
 {
     return unit_at(p) == 0xFEFF;
 }
-// Characters that begin a composition: U+00CA and U+00EA.
-inline bool is_composition_base(uint32_t u)
-{
-    return u == 0x00CA || u == 0x00EA;
-}
-
 inline void exclude(conversion_outcome &o, const char *why)
 {
     o.excluded = true;

@@ -2,15 +2,13 @@
 // after a run of ASCII (where the pair's fast path takes it), and after
 // U+00CA and U+00EA both in the same call and in the next one. Each case is
 // one conversion ended by the end-of-input call, checked against an oracle
-// written from the encodings' rules and the exported mapping table, and a
+// written from the encodings' rules and the committed data file, and a
 // watchdog fails the run when one case hangs.
-#include "encodings/encoding_common.h" // find_code_pair, the table's row search
+#include "big5_data_file.h"
 #include "reliability_support.h"
 
 namespace
 {
-
-const size_t MAP_ROWS = sizeof unicode_big5hk2008_tab / sizeof unicode_big5hk2008_tab[0];
 
 // A few output bytes, kept without allocating: the sweeps build millions.
 struct short_bytes {
@@ -46,7 +44,7 @@ struct expectation {
 };
 
 // What one UCS-2 value converts to, from the encodings' rules.
-expectation expect_alone(uint32_t u, uint32_t flags, const code_pair *tab)
+expectation expect_alone(uint32_t u, uint32_t flags)
 {
     expectation e;
     const bool illegal = (u >= 0xD800 && u <= 0xDFFF) || u == 0xFFFE || u == 0xFFFF;
@@ -63,14 +61,10 @@ expectation expect_alone(uint32_t u, uint32_t flags, const code_pair *tab)
     }
     if (u == 0xFEFF)
         return e;
-    if (u < 0x80) {
-        e.out.add_byte(u);
-        return e;
-    }
-    if (const code_pair *row = find_code_pair(tab, (int32_t)MAP_ROWS - 1, u)) {
-        if (row->value > 0xFF)
-            e.out.add_byte(row->value >> 8);
-        e.out.add_byte(row->value & 0xFF);
+    if (const std::optional<uint32_t> code = big5_code_of(u)) {
+        if (*code > 0xFF)
+            e.out.add_byte(*code >> 8);
+        e.out.add_byte(*code & 0xFF);
         return e;
     }
     e.count = 1;
@@ -197,15 +191,6 @@ private:
 
 class sweep : public module_test, public ::testing::WithParamInterface<flag_case>
 {
-protected:
-    void SetUp() override
-    {
-        module_test::SetUp();
-        if (HasFatalFailure())
-            return;
-        tab = module_under_test().map_tab;
-    }
-    const code_pair *tab = nullptr;
 };
 
 // Fails the test with the case; stops after a few so a broken build does not
@@ -233,7 +218,7 @@ TEST_P(sweep, every_value_alone)
     for (uint32_t u = 0; u <= 0xFFFF; u++) {
         dog.begin("alone", u, GetParam().flags);
         const bytes in = ucs2({u});
-        SWEEP_CHECK(s.run(&in, 1, expect_alone(u, GetParam().flags, tab), 0), u);
+        SWEEP_CHECK(s.run(&in, 1, expect_alone(u, GetParam().flags), 0), u);
     }
 }
 
@@ -249,7 +234,7 @@ TEST_P(sweep, every_value_after_ascii_run)
     int failures = 0;
     for (uint32_t u = 0; u <= 0xFFFF; u++) {
         dog.begin("after ascii", u, GetParam().flags);
-        const expectation alone = expect_alone(u, GetParam().flags, tab);
+        const expectation alone = expect_alone(u, GetParam().flags);
         expectation e = alone;
         e.out.n = 0;
         e.out.add(run.data(), run.size()).add(alone.out);
@@ -267,15 +252,15 @@ TEST_P(sweep, every_value_after_each_base_letter)
     case_watchdog dog(CASE_LIMIT);
     int failures = 0;
     for (uint32_t base : {0x00CAu, 0x00EAu}) {
-        const expectation alone_base = expect_alone(base, GetParam().flags, tab);
+        const expectation alone_base = expect_alone(base, GetParam().flags);
         for (uint32_t u = 0; u <= 0xFFFF; u++) {
             expectation e;
             if (const char *c = composed(base, u)) {
                 e.out.add(c);
             } else {
-                e = expect_alone(u, GetParam().flags, tab);
+                e = expect_alone(u, GetParam().flags);
                 e.out.n = 0;
-                e.out.add(alone_base.out).add(expect_alone(u, GetParam().flags, tab).out);
+                e.out.add(alone_base.out).add(expect_alone(u, GetParam().flags).out);
             }
             dog.begin("after base in one call", u, base);
             const bytes together = ucs2({base, u});
