@@ -1,5 +1,6 @@
-// Shared by the reliability suites: the built module loaded as a host loads
-// it, UCS-2 input, and a watchdog that fails a case that hangs.
+// Shared by the reliability suites: each module under test loaded as a host
+// loads it, a fixture over the modules, and a watchdog that fails a case
+// that hangs.
 #ifndef ICV_TESTS_RELIABILITY_SUPPORT_H
 #define ICV_TESTS_RELIABILITY_SUPPORT_H
 
@@ -17,45 +18,46 @@
 #include "conversion_driver.h"
 #include "guarded_buffer.h"
 #include "loaded_module.h"
+#include "module_list.h"
 #include "text_forms.h"
 
-// The module under test, loaded through the host library.
-inline icv_api module_api(const char *path, std::string *error)
+// The entry points of a module under test (or of its reference build),
+// loaded through the host library, and the facts of its forms.
+inline icv_api module_api(const module_under_test &m, bool reference, std::string *error)
 {
     icv_api api;
+    const char *path = reference ? m.reference : m.path;
     if (const icvh_entries *e = load_module_entries(path, error)) {
         api.open_attr = e->icv_open_attr;
         api.iconv = e->icv_iconv;
         api.close = e->icv_close;
         api.iconvctl = e->icv_iconvctl;
-        if (!api.open_attr || !api.iconvctl)
+        if (!e->icv_open_attr || !e->icv_iconvctl)
             *error = std::string(path) + " lacks _icv_open_attr or _icv_iconvctl";
     }
+    api.byte_order_mark = m.from_form().byte_order_mark;
+    api.longest_cut = m.from_form().longest_cut;
+    api.target_ascii_width = m.to_form().ascii_width;
     return api;
 }
 
-// Fixture base: the loaded module's entry points, or a failed test.
-class module_test : public ::testing::Test
+// Fixture base of the suites whose parameter names a module (`module`):
+// the loaded module's entry points and its two forms, or a failed test.
+template <typename Param> class module_suite : public ::testing::TestWithParam<Param>
 {
 protected:
     void SetUp() override
     {
+        m = this->GetParam().module;
         std::string error;
-        api = module_api(ICV_TEST_MODULE_PATH, &error);
+        api = module_api(*m, false, &error);
         ASSERT_TRUE(error.empty()) << error;
     }
+    const module_under_test *m = nullptr;
     icv_api api;
+    const text_form &src() const { return m->from_form(); }
+    const text_form &dst() const { return m->to_form(); }
 };
-
-// UCS-2BE bytes of the given code units, and of ASCII text.
-inline bytes ucs2(std::initializer_list<uint32_t> units)
-{
-    return ucs2be_form().text(units);
-}
-inline bytes ucs2_text(const std::string &text)
-{
-    return ucs2be_form().ascii(text);
-}
 
 // Fails the process when one case runs longer than the limit, naming it:
 // a hang inside the module then fails the test instead of stalling CI.
