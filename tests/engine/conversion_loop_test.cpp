@@ -7,6 +7,8 @@
 namespace
 {
 
+ICV_ENGINE_SUITE(ConversionLoop);
+
 struct loop_case {
     const char *name;
     bytes in;
@@ -17,8 +19,9 @@ struct loop_case {
     size_t consumed;
 };
 
-TEST(ConversionLoop, SingleCallCases)
+TEST_P(ConversionLoop, SingleCallCases)
 {
+    ICV_UCS2_SOURCE_ONLY();
     const loop_case cases[] = {
         {"ASCII letter", hex("00 41"), 16, hex("41"), 0, 0, 2},
         {"byte-order mark at the start", hex("FE FF 00 41"), 16, hex("41"), 0, 0, 4},
@@ -49,7 +52,7 @@ TEST(ConversionLoop, SingleCallCases)
     };
     for (const loop_case &c : cases) {
         SCOPED_TRACE(c.name);
-        handle h;
+        handle h(pair());
         call_outcome r = convert(h, c.in, c.room);
         EXPECT_EQ(r.out, c.out) << hex_of(r.out);
         EXPECT_EQ(r.result, c.result);
@@ -59,9 +62,10 @@ TEST(ConversionLoop, SingleCallCases)
     }
 }
 
-TEST(ConversionLoop, TypicalCallLeavesRoomAndNothingPending)
+TEST_P(ConversionLoop, TypicalCallLeavesRoomAndNothingPending)
 {
-    handle h;
+    ICV_UCS2_SOURCE_ONLY();
+    handle h(pair());
     call_outcome r = convert(h, hex("00 41 00 EA 03 04 4E 00"), 8);
     EXPECT_EQ(r.out_left, 3u);
     EXPECT_EQ(r.comp_buf_len, 0u);
@@ -70,8 +74,9 @@ TEST(ConversionLoop, TypicalCallLeavesRoomAndNothingPending)
     EXPECT_EQ(end.out, bytes{});
 }
 
-TEST(ConversionLoop, NullHandle)
+TEST_P(ConversionLoop, NullHandle)
 {
+    ICV_UCS2_SOURCE_ONLY();
     char in[2] = {0, 0x41}, out[4];
     char *in_ptr = in, *out_ptr = out;
     size_t in_left = 2, out_left = 4;
@@ -86,9 +91,10 @@ TEST(ConversionLoop, NullHandle)
     EXPECT_EQ(errno, EBADF);
 }
 
-TEST(ConversionLoop, CountStartsFromZeroInEveryCall)
+TEST_P(ConversionLoop, CountStartsFromZeroInEveryCall)
 {
-    handle h;
+    ICV_UCS2_SOURCE_ONLY();
+    handle h(pair());
     EXPECT_EQ(convert(h, hex("03 04 03 0C"), 16).result, 2u);
     call_outcome no_room = convert(h, hex("00 41"), 0);
     EXPECT_EQ(no_room.err, E2BIG);
@@ -96,9 +102,10 @@ TEST(ConversionLoop, CountStartsFromZeroInEveryCall)
     EXPECT_EQ(convert(h, hex("00 41"), 16).result, 0u);
 }
 
-TEST(ConversionLoop, SecondCallWithRoomConvertsTheRest)
+TEST_P(ConversionLoop, SecondCallWithRoomConvertsTheRest)
 {
-    handle h;
+    ICV_UCS2_SOURCE_ONLY();
+    handle h(pair());
     call_outcome first = convert(h, hex("00 41 4E 00"), 2);
     EXPECT_EQ(first.out, hex("41"));
     EXPECT_EQ(first.err, E2BIG);
@@ -109,8 +116,9 @@ TEST(ConversionLoop, SecondCallWithRoomConvertsTheRest)
     EXPECT_EQ(second.out_left, 0u);
 }
 
-TEST(ConversionLoop, DirectConverterReplacesThePivot)
+TEST_P(ConversionLoop, DirectConverterReplacesThePivot)
 {
+    ICV_UCS2_SOURCE_ONLY();
     struct row {
         uint32_t flags;
         bytes in;
@@ -131,7 +139,7 @@ TEST(ConversionLoop, DirectConverterReplacesThePivot)
     for (const row &r : rows) {
         SCOPED_TRACE(::testing::Message()
                      << "flags 0x" << std::hex << r.flags << " input " << hex_of(r.in));
-        handle h(r.flags);
+        handle h(pair(), r.flags);
         h->direct_inc_conv = test_direct_inc_conv;
         call_outcome c = convert(h, r.in, 32);
         EXPECT_EQ(c.out, r.out) << hex_of(c.out);
@@ -144,9 +152,9 @@ TEST(ConversionLoop, DirectConverterReplacesThePivot)
 // Converts `in` with `room` bytes per call, repeating after every E2BIG from
 // the input position the engine left; a room too small for the next
 // character's whole output is grown. Ends the input the same way.
-bytes convert_with_room(uint32_t flags, const bytes &in, size_t room)
+bytes convert_with_room(const engine_pair &pair, uint32_t flags, const bytes &in, size_t room)
 {
-    handle h(flags);
+    handle h(pair, flags);
     bytes all;
     size_t pos = 0;
     while (pos < in.size()) {
@@ -192,24 +200,26 @@ const restart_case restart_cases[] = {
          hex("88 A7")},
 };
 
-TEST(ConversionLoop, RestartAfterE2bigAtEveryRoomSize)
+TEST_P(ConversionLoop, RestartAfterE2bigAtEveryRoomSize)
 {
+    ICV_UCS2_SOURCE_ONLY();
     for (const restart_case &c : restart_cases) {
         SCOPED_TRACE(c.name);
         for (size_t room = 1; room <= c.out.size(); room++) {
             SCOPED_TRACE("room " + std::to_string(room));
-            bytes all = convert_with_room(c.flags, c.in, room);
+            bytes all = convert_with_room(pair(), c.flags, c.in, room);
             EXPECT_EQ(all, c.out) << hex_of(all);
         }
     }
 }
 
-TEST(ConversionLoop, RestartAfterEinvalAtEveryCut)
+TEST_P(ConversionLoop, RestartAfterEinvalAtEveryCut)
 {
+    ICV_UCS2_SOURCE_ONLY();
     const restart_case &c = restart_cases[0];
     for (size_t cut = 1; cut < c.in.size(); cut++) {
         SCOPED_TRACE("cut at byte " + std::to_string(cut));
-        handle h;
+        handle h(pair());
         bytes all;
         call_outcome first = convert(h, bytes(c.in.begin(), c.in.begin() + (long)cut), 64);
         all = all + first.out;

@@ -1,5 +1,7 @@
 #include "engine_fixture.h"
 
+#include "loaded_module.h"
+
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -20,10 +22,21 @@ void expect_guard_intact(const unsigned char *guard)
 
 } // namespace
 
-handle::handle(uint32_t flags) : st((generic_iconv_state *)_icv_open_attr((int)flags, nullptr))
+void engine_test::SetUp()
+{
+    pair_ = find_engine_pair(mod().from, mod().to);
+    ASSERT_NE(pair_, nullptr) << "no line for " << mod().from << "%" << mod().to
+                              << " in tests/support/engine_pairs.cpp";
+    std::string error;
+    entries_ = load_module_entries(mod().path, &error);
+    ASSERT_NE(entries_, nullptr) << error;
+}
+
+handle::handle(const engine_pair &pair, uint32_t flags)
+    : st((generic_iconv_state *)open_engine_handle(pair, flags))
 {
     if ((void *)st == (void *)-1) {
-        ADD_FAILURE() << "_icv_open_attr failed, errno " << errno;
+        ADD_FAILURE() << "opening a handle failed, errno " << errno;
         st = nullptr;
     }
 }

@@ -12,8 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "byte_text.h"
+#include "engine_pairs.h"
 #include "icv/generic_iconv.h"
+#include "icv/host.h"
+#include "module_list.h"
 #include "text_forms.h"
 
 // UCS-2BE input of the given code units, and of ASCII text.
@@ -34,10 +39,45 @@ inline bytes ucs2_text(std::string_view s)
 // is told from one that clears it.
 constexpr int errno_sentinel = EDOM;
 
-// A handle from _icv_open_attr, closed when it goes out of scope.
+// Fixture of the engine suites, run once per module under test: the engine
+// linked into the test, its handles bound to the module's codecs.
+class engine_test : public ::testing::TestWithParam<module_param>
+{
+protected:
+    void SetUp() override;
+    const module_under_test &mod() const { return *GetParam().module; }
+    const engine_pair &pair() const { return *pair_; }
+    const text_form &src() const { return mod().from_form(); }
+    const text_form &dst() const { return mod().to_form(); }
+    // The entry points of the built module, for what only they do (the
+    // one-shot conversion opens a handle of its own).
+    const icvh_entries &entries() const { return *entries_; }
+
+private:
+    const engine_pair *pair_ = nullptr;
+    const icvh_entries *entries_ = nullptr;
+};
+
+// A suite of engine tests over every module under test.
+#define ICV_ENGINE_SUITE(name)                                                                     \
+    class name : public engine_test                                                                \
+    {                                                                                              \
+    };                                                                                             \
+    INSTANTIATE_TEST_SUITE_P(modules, name, ::testing::ValuesIn(module_params()),                  \
+                             module_case_name<::testing::TestParamInfo<module_param>>)
+
+// Skips a test of UCS-2's own rules for other sources.
+#define ICV_UCS2_SOURCE_ONLY()                                                                     \
+    do {                                                                                           \
+        if (&src() != &ucs2be_form())                                                              \
+            GTEST_SKIP() << "a rule of the UCS-2 source";                                          \
+    } while (0)
+
+// A handle as the module's _icv_open_attr gives it, bound to `pair`'s
+// codecs, closed when it goes out of scope.
 struct handle {
     generic_iconv_state *st;
-    explicit handle(uint32_t flags = 0);
+    explicit handle(const engine_pair &pair, uint32_t flags = 0);
     ~handle();
     handle(const handle &) = delete;
     handle &operator=(const handle &) = delete;

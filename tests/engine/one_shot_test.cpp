@@ -8,6 +8,8 @@
 namespace
 {
 
+ICV_ENGINE_SUITE(OneShot);
+
 struct one_shot_outcome {
     bytes out;
     size_t result;
@@ -16,7 +18,7 @@ struct one_shot_outcome {
     size_t out_left;
 };
 
-one_shot_outcome convert_string(const bytes &in, size_t room, int flags)
+one_shot_outcome convert_string(const icvh_entries &module, const bytes &in, size_t room, int flags)
 {
     bytes in_copy = in;
     in_copy.reserve(1); // a real pointer even for an empty string
@@ -25,7 +27,7 @@ one_shot_outcome convert_string(const bytes &in, size_t room, int flags)
     errno = errno_sentinel;
     one_shot_outcome r{};
     r.result =
-        _icv_iconvstr((char *)in_copy.data(), &in_left, (char *)out.data(), &out_left, flags);
+        module.icv_iconvstr((char *)in_copy.data(), &in_left, (char *)out.data(), &out_left, flags);
     r.err = errno;
     r.in_left = in_left;
     r.out_left = out_left;
@@ -48,8 +50,9 @@ struct one_shot_case {
     size_t in_left;
 };
 
-TEST(OneShot, Cases)
+TEST_P(OneShot, Cases)
 {
+    ICV_UCS2_SOURCE_ONLY();
     const bytes a_nul_b = hex("00 41 00 00 00 42");
     const bytes a_d800_b = hex("00 41 D8 00 00 42");
     const one_shot_case cases[] = {
@@ -78,7 +81,7 @@ TEST(OneShot, Cases)
     };
     for (const one_shot_case &c : cases) {
         SCOPED_TRACE(c.name);
-        one_shot_outcome r = convert_string(c.in, c.room, c.flags);
+        one_shot_outcome r = convert_string(entries(), c.in, c.room, c.flags);
         EXPECT_EQ(r.out, c.out) << hex_of(r.out);
         EXPECT_EQ(r.result, c.result);
         EXPECT_EQ(r.err, c.err);
@@ -87,22 +90,24 @@ TEST(OneShot, Cases)
     }
 }
 
-TEST(OneShot, NullInputConvertsNothing)
+TEST_P(OneShot, NullInputConvertsNothing)
 {
+    ICV_UCS2_SOURCE_ONLY();
     unsigned char out[4];
     memset(out, 0xA5, sizeof out);
     size_t in_left = 6, out_left = sizeof out;
     errno = errno_sentinel;
-    EXPECT_EQ(_icv_iconvstr(nullptr, &in_left, (char *)out, &out_left, 0), 0u);
+    EXPECT_EQ(entries().icv_iconvstr(nullptr, &in_left, (char *)out, &out_left, 0), 0u);
     EXPECT_EQ(out_left, sizeof out);
     EXPECT_EQ(out[0], 0xA5);
 }
 
-TEST(OneShot, FailureNeverLeavesErrnoZero)
+TEST_P(OneShot, FailureNeverLeavesErrnoZero)
 {
+    ICV_UCS2_SOURCE_ONLY();
     // The end-of-input call after an EILSEQ or EINVAL must not hide the code.
     for (const bytes &in : {hex("00 EA D8 00"), hex("00 EA 00"), hex("D8 00")}) {
-        one_shot_outcome r = convert_string(in, 16, 0);
+        one_shot_outcome r = convert_string(entries(), in, 16, 0);
         EXPECT_EQ(r.result, failed);
         EXPECT_NE(r.err, 0);
         EXPECT_NE(r.err, errno_sentinel);

@@ -8,6 +8,10 @@
 namespace
 {
 
+ICV_ENGINE_SUITE(IllegalCharacters);
+ICV_ENGINE_SUITE(NonIdenticalCharacters);
+ICV_ENGINE_SUITE(Replacement);
+
 struct flag_case {
     uint32_t flags;
     bytes in;
@@ -16,13 +20,13 @@ struct flag_case {
     int err;
 };
 
-void run_flag_cases(const flag_case *cases, size_t n)
+void run_flag_cases(const engine_pair &pair, const flag_case *cases, size_t n)
 {
     for (size_t i = 0; i < n; i++) {
         const flag_case &c = cases[i];
         SCOPED_TRACE(::testing::Message()
                      << "flags 0x" << std::hex << c.flags << " input " << hex_of(c.in));
-        handle h(c.flags);
+        handle h(pair, c.flags);
         call_outcome r = convert(h, c.in, 64);
         EXPECT_EQ(r.out, c.out) << hex_of(r.out);
         EXPECT_EQ(r.result, c.result);
@@ -31,8 +35,9 @@ void run_flag_cases(const flag_case *cases, size_t n)
     }
 }
 
-TEST(IllegalCharacters, FlagsInOrderOfPrecedence)
+TEST_P(IllegalCharacters, FlagsInOrderOfPrecedence)
 {
+    ICV_UCS2_SOURCE_ONLY();
     const bytes d800 = hex("D8 00");
     const uint32_t drop = CVB_ILLEGAL_DROP, subst = CVB_ILLEGAL_SUBST, to_hex = CVB_ILLEGAL_TO_HEX;
     const flag_case cases[] = {
@@ -54,11 +59,12 @@ TEST(IllegalCharacters, FlagsInOrderOfPrecedence)
         // Illegal characters are not counted.
         {subst, hex("00 41 D8 00 00 42 DC 00"), hex("41 3F 42 3F"), 0, 0},
     };
-    run_flag_cases(cases, std::size(cases));
+    run_flag_cases(pair(), cases, std::size(cases));
 }
 
-TEST(NonIdenticalCharacters, FlagsInOrderOfPrecedence)
+TEST_P(NonIdenticalCharacters, FlagsInOrderOfPrecedence)
 {
+    ICV_UCS2_SOURCE_ONLY();
     const bytes mark = hex("03 04");
     const uint32_t drop = CVB_NONID_DROP, to_hex = CVB_NONID_TO_HEX;
     const flag_case cases[] = {
@@ -77,12 +83,13 @@ TEST(NonIdenticalCharacters, FlagsInOrderOfPrecedence)
         {CVB_ILLEGAL_TO_HEX | CVB_NONID_DROP, hex("03 04 D8 00 00 41"), bytes("IL--D8IL--00A"), 1,
          0},
     };
-    run_flag_cases(cases, std::size(cases));
+    run_flag_cases(pair(), cases, std::size(cases));
 }
 
-TEST(NonIdenticalCharacters, TransliterationWithoutModuleGivesReplacement)
+TEST_P(NonIdenticalCharacters, TransliterationWithoutModuleGivesReplacement)
 {
-    handle h(CVB_TRANSLIT);
+    ICV_UCS2_SOURCE_ONLY();
+    handle h(pair(), CVB_TRANSLIT);
     if (h->translit_func != nullptr)
         GTEST_SKIP() << "a transliteration module is installed on this machine";
     call_outcome r = convert(h, hex("00 41 03 04 00 42"), 16);
@@ -90,8 +97,9 @@ TEST(NonIdenticalCharacters, TransliterationWithoutModuleGivesReplacement)
     EXPECT_EQ(r.result, 1u);
 }
 
-TEST(Replacement, HexStringDoesNotFitSoCharacterIsNotConsumed)
+TEST_P(Replacement, HexStringDoesNotFitSoCharacterIsNotConsumed)
 {
+    ICV_UCS2_SOURCE_ONLY();
     struct row {
         uint32_t flags;
         bytes in;
@@ -109,7 +117,7 @@ TEST(Replacement, HexStringDoesNotFitSoCharacterIsNotConsumed)
     };
     for (const row &r : rows) {
         SCOPED_TRACE("room " + std::to_string(r.room));
-        handle h(r.flags);
+        handle h(pair(), r.flags);
         call_outcome c = convert(h, r.in, r.room);
         EXPECT_EQ(c.out, r.out) << hex_of(c.out);
         EXPECT_EQ(c.result, r.result);
@@ -124,9 +132,10 @@ TEST(Replacement, HexStringDoesNotFitSoCharacterIsNotConsumed)
     }
 }
 
-TEST(Replacement, SavedBytesStandInForTheInputBytesOnce)
+TEST_P(Replacement, SavedBytesStandInForTheInputBytesOnce)
 {
-    handle h(CVB_ILLEGAL_TO_HEX);
+    ICV_UCS2_SOURCE_ONLY();
+    handle h(pair(), CVB_ILLEGAL_TO_HEX);
     h->saved_bytes[0] = 0x12;
     h->saved_bytes[1] = 0xAB;
     h->saved_bytes_len = 2;
@@ -146,8 +155,9 @@ struct string_case {
     size_t in_left;
 };
 
-TEST(Replacement, NulAndCutShortCharacterInStringConversion)
+TEST_P(Replacement, NulAndCutShortCharacterInStringConversion)
 {
+    ICV_UCS2_SOURCE_ONLY();
     const string_case cases[] = {
         {"NUL ends the conversion", 0, hex("00 41 00 00 00 42"), hex("41"), 0, 0, 4},
         {"NUL skipped", CVB_STR_SKIP_NUL, hex("00 41 00 00 00 42"), hex("41 42"), 0, 0, 0},
@@ -163,7 +173,7 @@ TEST(Replacement, NulAndCutShortCharacterInStringConversion)
     };
     for (const string_case &c : cases) {
         SCOPED_TRACE(c.name);
-        handle h(c.flags);
+        handle h(pair(), c.flags);
         h->via_iconvstr = 1;
         call_outcome r = convert(h, c.in, 16);
         EXPECT_EQ(r.out, c.out) << hex_of(r.out);
@@ -173,9 +183,10 @@ TEST(Replacement, NulAndCutShortCharacterInStringConversion)
     }
 }
 
-TEST(Replacement, CutShortOutsideStringConversionWaitsForMore)
+TEST_P(Replacement, CutShortOutsideStringConversionWaitsForMore)
 {
-    handle h(CVB_ILLEGAL_SUBST | CVB_ILLEGAL_DROP | CVB_ILLEGAL_TO_HEX);
+    ICV_UCS2_SOURCE_ONLY();
+    handle h(pair(), CVB_ILLEGAL_SUBST | CVB_ILLEGAL_DROP | CVB_ILLEGAL_TO_HEX);
     call_outcome r = convert(h, hex("00 41 00"), 16);
     EXPECT_EQ(r.out, hex("41"));
     EXPECT_EQ(r.err, EINVAL);
