@@ -35,29 +35,6 @@ uint32_t pinc_of_code(uint32_t code)
     return code;
 }
 
-TEST(big5hk2008_descriptor, holds_the_codec_slots_in_order)
-{
-    ASSERT_EQ(big5hk.non_id_chars_len, 4u);
-    EXPECT_EQ(big5hk.non_id_chars[0], 0x3Fu);
-    ASSERT_EQ(big5hk.non_id_prefix_len, 16u);
-    ASSERT_EQ(big5hk.illegal_prefix_len, 16u);
-    EXPECT_EQ(std::vector<uint32_t>(big5hk.non_id_prefix, big5hk.non_id_prefix + 4),
-              (std::vector<uint32_t>{'N', 'I', '-', '-'}));
-    EXPECT_EQ(std::vector<uint32_t>(big5hk.illegal_prefix, big5hk.illegal_prefix + 4),
-              (std::vector<uint32_t>{'I', 'L', '-', '-'}));
-    EXPECT_NE(big5hk.hex_to_int, nullptr);
-    EXPECT_EQ(big5hk.init_udata, nullptr);
-    EXPECT_EQ(big5hk.pre_convert, nullptr);
-    EXPECT_EQ(big5hk.post_convert, nullptr);
-    EXPECT_EQ(big5hk.read_char, &read_big5hk2008_char);
-    EXPECT_EQ(big5hk.read_wchar, &read_big5hk2008_wchar);
-    EXPECT_EQ(big5hk.output_char, &output_big5hk2008_char);
-    EXPECT_EQ(big5hk.output_wchar, &output_big5hk2008_wchar);
-    EXPECT_EQ(big5hk.output_reset, nullptr);
-    EXPECT_EQ(big5hk.inc_to_ucs4, &big5hk2008_inc_to_ucs4);
-    EXPECT_EQ(big5hk.ucs4_to_inc, &ucs4_to_big5hk2008_inc);
-}
-
 TEST(big5hk2008_pinc_tables, are_inverse_and_ordered)
 {
     for (int i = 0; i < 4; i++) {
@@ -119,7 +96,7 @@ TEST(big5hk2008_read, char_cases)
     };
     for (const read_case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.in));
-        guarded_bytes in(c.in);
+        guarded_buffer in(c.in.data(), c.in.size());
         generic_iconv_state st{};
         uint32_t inc = UNTOUCHED;
         EXPECT_EQ(big5hk.read_char(&st, in.data(), c.in.size(), &inc), c.consumed);

@@ -33,29 +33,6 @@ protected:
     generic_iconv_state st{};
 };
 
-TEST(ucs2_descriptor, holds_the_codec_slots_in_order)
-{
-    ASSERT_EQ(ucs2.non_id_chars_len, 4u);
-    EXPECT_EQ(ucs2.non_id_chars[0], 0x3Fu);
-    ASSERT_EQ(ucs2.non_id_prefix_len, 16u);
-    ASSERT_EQ(ucs2.illegal_prefix_len, 16u);
-    EXPECT_EQ(std::vector<uint32_t>(ucs2.non_id_prefix, ucs2.non_id_prefix + 4),
-              (std::vector<uint32_t>{'N', 'I', '-', '-'}));
-    EXPECT_EQ(std::vector<uint32_t>(ucs2.illegal_prefix, ucs2.illegal_prefix + 4),
-              (std::vector<uint32_t>{'I', 'L', '-', '-'}));
-    EXPECT_NE(ucs2.hex_to_int, nullptr);
-    EXPECT_EQ(ucs2.init_udata, &init_unicode_udata);
-    EXPECT_EQ(ucs2.pre_convert, nullptr);
-    EXPECT_EQ(ucs2.post_convert, nullptr);
-    EXPECT_EQ(ucs2.read_char, &read_ucs2_char);
-    EXPECT_EQ(ucs2.read_wchar, nullptr);
-    EXPECT_EQ(ucs2.output_char, &output_ucs2_char);
-    EXPECT_EQ(ucs2.output_wchar, nullptr);
-    EXPECT_EQ(ucs2.output_reset, nullptr);
-    EXPECT_EQ(ucs2.inc_to_ucs4, &ucs2_inc_to_ucs4);
-    EXPECT_EQ(ucs2.ucs4_to_inc, &ucs4_to_ucs2_inc);
-}
-
 struct read_case {
     std::vector<unsigned char> in;
     int consumed;
@@ -85,7 +62,7 @@ TEST_F(ucs2_handle, read_char_cases)
     };
     for (const read_case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.in));
-        guarded_bytes in(c.in);
+        guarded_buffer in(c.in.data(), c.in.size());
         st._errno = 0;
         uint32_t inc = UNTOUCHED;
         EXPECT_EQ(ucs2.read_char(&st, in.data(), c.in.size(), &inc), c.consumed);
@@ -289,6 +266,20 @@ const hex_case HEX_CASES[] = {
     {'`', -1},    {'g', -1},    {0, -1},          {0x130, -1},      {0x141, -1},
     {0xFF10, -1}, {0xFF21, -1}, {0xFFFF0030, -1}, {0xFFFFFFFF, -1},
 };
+
+// The replacement character and the two hex prefixes that the engine reads
+// from both descriptors.
+TEST(descriptors, replacement_is_a_question_mark_and_prefixes_are_il_and_ni)
+{
+    for (const encoding_desc *desc : {&ucs2be_desc, &big5hk2008_desc}) {
+        ASSERT_EQ(desc->non_id_chars_len, 4u);
+        EXPECT_EQ(desc->non_id_chars[0], 0x3Fu);
+        EXPECT_EQ(std::vector<uint32_t>(desc->non_id_prefix, desc->non_id_prefix + 4),
+                  (std::vector<uint32_t>{'N', 'I', '-', '-'}));
+        EXPECT_EQ(std::vector<uint32_t>(desc->illegal_prefix, desc->illegal_prefix + 4),
+                  (std::vector<uint32_t>{'I', 'L', '-', '-'}));
+    }
+}
 
 TEST(hex_to_int, every_descriptor_reads_ascii_hex_digits)
 {

@@ -78,7 +78,7 @@ inline const read_unit CUT = {0, EINVAL, UNTOUCHED};
 inline std::vector<read_unit> read_units(const encoding_desc &desc,
                                          const std::vector<unsigned char> &bytes)
 {
-    guarded_bytes in(bytes);
+    guarded_buffer in(bytes.data(), bytes.size());
     generic_iconv_state st{};
     std::vector<read_unit> units;
     for (size_t pos = 0; pos < bytes.size();) {
