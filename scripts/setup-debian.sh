@@ -10,7 +10,7 @@
 set -euo pipefail
 
 demo=(g++ cmake ninja-build xxd)
-rest=(pkg-config python3 libgtest-dev libgmock-dev valgrind clang libclang-rt-14-dev
+rest=(pkg-config python3 libgtest-dev libgmock-dev valgrind clang libclang-rt-14-dev clang-format
       libbenchmark-dev libicu-dev
       # Traditional Chinese message catalogues: the benchmark's real-text corpus
       libc-l10n libglib2.0-data libgtk2.0-common iso-codes gnupg-l10n)
