@@ -399,17 +399,15 @@ TEST(GconvIconv, EveryBmpCharacterAsTheModuleConvertsIt)
     }
 }
 
-TEST(GconvIconv, ModuleUnloadedWithTheLastDescriptor)
+TEST(GconvIconv, ModuleStaysLoadedAfterTheLastDescriptor)
 {
-    ASSERT_FALSE(module_mapped());
     auto *a = new glibc_cd;
     auto *b = new glibc_cd;
     convert(a->fn(), ucs2be({0x00CA}));
     EXPECT_TRUE(module_mapped());
     delete a; // closed with a letter waiting
-    EXPECT_TRUE(module_mapped());
     delete b;
-    EXPECT_FALSE(module_mapped());
+    EXPECT_TRUE(module_mapped()); // the next iconv_open needs no dlopen
 }
 
 // Run under valgrind (or LeakSanitizer) by the test `gconv_no_leaks`.
