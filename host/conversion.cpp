@@ -1,5 +1,10 @@
-// Open conversions: a module's handle together with the module that serves it.
+// Open conversions: a module's handle together with the module that serves it,
+// and the calls into it. What a module reports back is checked before the
+// caller sees it: a module that moves a pointer outside its buffer, lets a
+// count grow, or reports success with input left would otherwise make the
+// caller read or write past its buffers.
 #include <errno.h>
+#include <stdint.h>
 #include <string.h>
 
 #include <new>
@@ -8,6 +13,7 @@
 #include "host_internal.h"
 
 using icvh_detail::fail;
+using icvh_detail::failf;
 
 namespace
 {
@@ -25,7 +31,7 @@ std::string module_name(const icvh_module *m)
 // The module's handle opened with `flags`; nullptr with the error recorded.
 void *open_handle(const icvh_module *m, unsigned flags)
 {
-    const icvh_entries &e = m->entries;
+    const icvh_entries &e = m->loaded->entries;
     errno = 0;
     void *cd;
     if (flags == 0) {
@@ -54,6 +60,55 @@ void *open_handle(const icvh_module *m, unsigned flags)
     return cd;
 }
 
+/* One buffer of a call as the caller passed it: its start and length. */
+struct buffer_span {
+    const char *start = nullptr;
+    size_t left = 0;
+    bool given = false;
+};
+
+buffer_span span_of(char **buf, const size_t *left)
+{
+    if (buf == nullptr || *buf == nullptr || left == nullptr)
+        return {};
+    return {*buf, *left, true};
+}
+
+// Where the module left a buffer pointer and its count: at or after the
+// start, inside the buffer, and the count shrunk by what the pointer moved.
+bool kept_inside(const buffer_span &before, char *const *buf, const size_t *left)
+{
+    if (!before.given)
+        return true;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(before.start);
+    const uintptr_t now = reinterpret_cast<uintptr_t>(*buf);
+    return now >= start && now - start <= before.left && *left == before.left - (now - start);
+}
+
+// What is wrong with a call's outcome, or nullptr when nothing is.
+const char *broken_call(size_t result, int err, const buffer_span &in, char **inbuf,
+                        size_t *inbytesleft, const buffer_span &out, char **outbuf,
+                        size_t *outbytesleft)
+{
+    if (!kept_inside(in, inbuf, inbytesleft))
+        return "the input pointer or count left the input buffer";
+    if (!kept_inside(out, outbuf, outbytesleft))
+        return "the output pointer or count left the output buffer";
+    if (result == static_cast<size_t>(-1))
+        return err == 0 ? "it failed without setting errno" : nullptr;
+    if (in.given && *inbytesleft != 0)
+        return "it reported success with input left";
+    return nullptr;
+}
+
+// Records that the module of `cd` broke the contract; EIO from now on.
+size_t refuse_broken(icvh_t cd, const char *what)
+{
+    cd->broken = true;
+    failf(EIO, "module '%s' broke the conversion contract: %s", cd->module->path.c_str(), what);
+    return static_cast<size_t>(-1);
+}
+
 } // namespace
 
 extern "C" ICVH_API icvh_t icvh_open_module(icvh_module *m, unsigned flags)
@@ -64,10 +119,10 @@ extern "C" ICVH_API icvh_t icvh_open_module(icvh_module *m, unsigned flags)
     }
     icvh_conv *conv = nullptr;
     try {
-        conv = new icvh_conv{m, nullptr};
+        conv = new icvh_conv{m, nullptr, false};
         conv->cd = open_handle(m, flags);
     } catch (const std::bad_alloc &) {
-        errno = ENOMEM;
+        icvh_detail::fail_out_of_memory();
     }
     if (conv == nullptr || conv->cd == nullptr) {
         const int err = errno;
@@ -98,7 +153,32 @@ extern "C" ICVH_API size_t icvh_iconv(icvh_t cd, char **inbuf, size_t *inbytesle
         errno = EBADF;
         return (size_t)-1;
     }
-    return cd->module->entries.icv_iconv(cd->cd, inbuf, inbytesleft, outbuf, outbytesleft);
+    if (cd->broken) {
+        errno = EIO;
+        return (size_t)-1;
+    }
+    const buffer_span in = span_of(inbuf, inbytesleft);
+    const buffer_span out = span_of(outbuf, outbytesleft);
+    const int caller_errno = errno;
+    errno = 0;
+    const size_t r =
+        cd->module->loaded->entries.icv_iconv(cd->cd, inbuf, inbytesleft, outbuf, outbytesleft);
+    const int err = errno;
+    if (const char *what = broken_call(r, err, in, inbuf, inbytesleft, out, outbuf, outbytesleft)) {
+        // Nothing the module reported is passed on: the caller's pointers and
+        // counts are as they were before the call.
+        if (in.given) {
+            *inbuf = const_cast<char *>(in.start);
+            *inbytesleft = in.left;
+        }
+        if (out.given) {
+            *outbuf = const_cast<char *>(out.start);
+            *outbytesleft = out.left;
+        }
+        return refuse_broken(cd, what);
+    }
+    errno = r == static_cast<size_t>(-1) ? err : caller_errno;
+    return r;
 }
 
 extern "C" ICVH_API int icvh_ctl(icvh_t cd, int request, void *arg)
@@ -111,11 +191,12 @@ extern "C" ICVH_API int icvh_ctl(icvh_t cd, int request, void *arg)
         errno = EINVAL;
         return -1;
     }
-    if (cd->module->entries.icv_iconvctl == nullptr) {
+    const icvh_entries &e = cd->module->loaded->entries;
+    if (e.icv_iconvctl == nullptr) {
         errno = ENOTSUP;
         return -1;
     }
-    return cd->module->entries.icv_iconvctl(cd->cd, request, arg);
+    return e.icv_iconvctl(cd->cd, request, arg);
 }
 
 extern "C" ICVH_API icvh_module *icvh_conv_module(icvh_t cd)
@@ -129,7 +210,7 @@ extern "C" ICVH_API int icvh_close(icvh_t cd)
         errno = EBADF;
         return -1;
     }
-    cd->module->entries.icv_close(cd->cd);
+    cd->module->loaded->entries.icv_close(cd->cd);
     icvh_module_close(cd->module);
     delete cd;
     return 0;
@@ -147,5 +228,31 @@ extern "C" ICVH_API size_t icvh_iconvstr(const char *tocode, const char *fromcod
     const int err = errno;
     icvh_module_close(m);
     errno = err;
+    return r;
+}
+
+extern "C" ICVH_API size_t icvh_module_iconvstr(const icvh_module *m, const char *in_str,
+                                                size_t *in_left, char *out_str, size_t *out_left,
+                                                int conv_flags)
+{
+    if (m == nullptr) {
+        errno = EBADF;
+        return (size_t)-1;
+    }
+    const icvh_entries &e = m->loaded->entries;
+    if (e.icv_iconvstr == nullptr) {
+        errno = ENOTSUP;
+        return (size_t)-1;
+    }
+    const size_t in_before = *in_left, out_before = *out_left;
+    // The module reads the input only; its prototype predates const.
+    const size_t r =
+        e.icv_iconvstr(const_cast<char *>(in_str), in_left, out_str, out_left, conv_flags);
+    if (*in_left > in_before || *out_left > out_before) {
+        *in_left = in_before;
+        *out_left = out_before;
+        failf(EIO, "module '%s' broke the conversion contract: a count grew", m->path.c_str());
+        return (size_t)-1;
+    }
     return r;
 }

@@ -2,27 +2,41 @@
 #ifndef ICV_HOST_INTERNAL_H
 #define ICV_HOST_INTERNAL_H
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
 #include "icv/host.h"
 
-struct icvh_module {
-    void *dl;         // dlopen handle
-    std::string path; // as loaded
+// A module file loaded into the process. It stays loaded until the process
+// ends and is shared by every icvh_module opened on the same file.
+struct icvh_loaded_module {
+    dev_t dev;
+    ino_t ino;
+    void *dl; // dlopen handle
     icvh_entries entries;
+    icvh_loaded_module *next; // the file loaded before this one
+};
+
+struct icvh_module {
+    const icvh_loaded_module *loaded;
+    std::string path; // as the caller named it
 };
 
 struct icvh_conv {
     icvh_module *module; // owned
     void *cd;            // the module's handle
+    bool broken;         // the module broke the conversion contract: refuse every call
 };
 
 namespace icvh_detail
 {
 
-// Records `message` as the thread's last error and sets errno to `err`.
-void fail(int err, std::string message);
+// Record a message as the thread's last error and set errno to `err`.
+void fail(int err, const std::string &message);
+void failf(int err, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void fail_out_of_memory();
 
 // The folders of the search path, in order.
 std::vector<std::string> search_dirs(const char *module_dir);

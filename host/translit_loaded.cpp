@@ -13,7 +13,7 @@ extern "C" ICVH_API int icvh_translit_loaded(icvh_t cd)
         return -1;
     }
     // Only the engine's modules export it; their handle is a generic_iconv_state.
-    if (dlsym(cd->module->dl, "_generic_iconv") == nullptr) {
+    if (dlsym(cd->module->loaded->dl, "_generic_iconv") == nullptr) {
         errno = ENOTSUP;
         return -1;
     }

@@ -20,9 +20,20 @@
  * folders. Within a folder an exact file name is preferred; otherwise a
  * name that differs only in ASCII letter case is accepted.
  *
+ * A module file is loaded once and stays loaded until the process ends;
+ * later opens of the same file reuse it (opening costs a stat and the
+ * module's _icv_open, not a dlopen).
+ *
  * Failures return NULL or (size_t) -1 (or -1) with errno set, as iconv(3)
  * does; icvh_error() then gives a message that names the module, the
- * missing symbol or the encoding names.
+ * missing symbol or the encoding names. Lack of memory is always ENOMEM.
+ *
+ * What a module reports from a conversion call is checked: its pointers
+ * must stay inside the caller's buffers with the counts shrunk by as much,
+ * a failure must set errno, and a success must have used all the input.
+ * A module that breaks this makes the call fail with EIO ("module ... broke
+ * the conversion contract"), the caller's pointers and counts as they were
+ * before the call, and every later call on the handle fail with EIO.
  */
 #ifndef ICV_HOST_H
 #define ICV_HOST_H
@@ -60,7 +71,8 @@ typedef struct icvh_conv *icvh_t;       /* an open conversion */
 
 /*
  * Message of the calling thread's last failure to find, load or open a
- * module ("" if none); conversion calls report through errno only.
+ * module, or of a module that broke the conversion contract ("" if none);
+ * other failures of conversion calls are reported through errno only.
  */
 ICVH_API const char *icvh_error(void);
 
@@ -100,7 +112,16 @@ ICVH_API icvh_module *icvh_module_find(const char *fromcode, const char *tocode,
 ICVH_API const icvh_entries *icvh_module_entries(const icvh_module *m);
 ICVH_API const char *icvh_module_path(const icvh_module *m);
 
-/* Unloads the module. Handles opened on it must be closed first. NULL is ignored. */
+/*
+ * Address of the symbol `name` as the module's file (or a library it
+ * depends on) defines it, or NULL.
+ */
+ICVH_API void *icvh_module_symbol(const icvh_module *m, const char *name);
+
+/*
+ * Releases the module; its file stays loaded for later opens. Handles opened
+ * on it must be closed first. NULL is ignored.
+ */
 ICVH_API void icvh_module_close(icvh_module *m);
 
 /*
@@ -129,7 +150,8 @@ ICVH_API icvh_t icvh_open_module(icvh_module *m, unsigned flags);
  * the input, writing what the handle still holds into `*outbuf` (with
  * `outbuf` NULL too it only resets the conversion state). Returns the
  * number of characters not converted identically, or (size_t) -1 with
- * errno E2BIG, EINVAL, EILSEQ, or EBADF for a NULL handle.
+ * errno E2BIG, EINVAL, EILSEQ, EBADF for a NULL handle, or EIO when the
+ * module broke the conversion contract.
  */
 ICVH_API size_t icvh_iconv(icvh_t cd, char **inbuf, size_t *inbytesleft, char **outbuf,
                            size_t *outbytesleft);
@@ -152,7 +174,7 @@ ICVH_API int icvh_translit_loaded(icvh_t cd);
 /* Module that serves the conversion. */
 ICVH_API icvh_module *icvh_conv_module(icvh_t cd);
 
-/* Closes the conversion and unloads its module. 0, or -1 with errno EBADF for NULL. */
+/* Closes the conversion and releases its module. 0, or -1 with errno EBADF for NULL. */
 ICVH_API int icvh_close(icvh_t cd);
 
 /*
@@ -161,7 +183,8 @@ ICVH_API int icvh_close(icvh_t cd);
  * written. Only CVB_STR_SKIP_NUL and CVB_ILLEGAL_SUBST take effect; a NUL
  * character ends the conversion unless CVB_STR_SKIP_NUL is set.
  * Returns the number of characters not converted identically, or
- * (size_t) -1 with errno set (ENOTSUP when the module lacks it).
+ * (size_t) -1 with errno set (ENOTSUP when the module lacks it, EIO when it
+ * reports a count that grew).
  */
 ICVH_API size_t icvh_module_iconvstr(const icvh_module *m, const char *in_str, size_t *in_left,
                                      char *out_str, size_t *out_left, int conv_flags);

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -19,13 +20,19 @@ using namespace gconv_test;
 namespace
 {
 
+namespace fs = std::filesystem;
+
 const bool environment_set = [] {
-    setenv("ICV_MODULE_PATH", "", 1); // gconv_init finds the build's module
+    setenv("ICV_MODULE_PATH", "", 1);
     return true;
 }();
 
 struct adapter {
-    void *so = dlopen(ICV_TEST_GCONV_ADAPTER, RTLD_NOW | RTLD_LOCAL);
+    explicit adapter(const char *path = ICV_TEST_GCONV_ADAPTER)
+        : so(dlopen(path, RTLD_NOW | RTLD_LOCAL))
+    {
+    }
+    void *so;
     __gconv_fct gconv = so ? reinterpret_cast<__gconv_fct>(dlsym(so, "gconv")) : nullptr;
     __gconv_init_fct init =
         so ? reinterpret_cast<__gconv_init_fct>(dlsym(so, "gconv_init")) : nullptr;
@@ -119,25 +126,49 @@ TEST(GconvEntry, InitAcceptsOnlyItsConversion)
 TEST(GconvEntry, CallReportsOutputCountsAndState)
 {
     adapter a;
-    open_step s(a);
-    ASSERT_EQ(s.init_status, __GCONV_OK);
-    const std::string in = ucs2be({0x0041, 0x0304, 0x00EA});
-    size_t irreversible = 5;
-    const unsigned char *end;
-    EXPECT_EQ(s.convert(in, nullptr, &irreversible, &end), __GCONV_EMPTY_INPUT);
-    EXPECT_EQ(end, reinterpret_cast<const unsigned char *>(in.data()) + in.size());
-    EXPECT_EQ(written(s.buf, s.data.__outbuf), "A?");
-    EXPECT_EQ(irreversible, 6u);
-    EXPECT_EQ(s.data.__invocation_counter, 1);
-    EXPECT_FALSE(s.state_is_initial()); // U+00EA waits
+    const struct {
+        const char *what;
+        int flags;
+        std::string in;
+        int status;
+        size_t consumed;
+        std::string written;
+        size_t irreversible;
+    } rows[] = {
+        {"no form: an error at it", 0, ucs2be({0x0041, 0x2028, 0x00EA}), __GCONV_ILLEGAL_INPUT, 2,
+         "A", 0},
+        {"ignored: skipped, counted, still reported", __GCONV_IGNORE_ERRORS,
+         ucs2be({0x0041, 0x2028, 0xD800, 0x00EA}), __GCONV_ILLEGAL_INPUT, 8, "A", 2},
+        {"transliterated: replaced, counted", __GCONV_TRANSLIT, ucs2be({0x0041, 0x2028, 0x00EA}),
+         __GCONV_EMPTY_INPUT, 6, "A?", 1},
+        {"both: the transliteration wins", __GCONV_TRANSLIT | __GCONV_IGNORE_ERRORS,
+         ucs2be({0x0041, 0x2028, 0x00EA}), __GCONV_EMPTY_INPUT, 6, "A?", 1},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        open_step s(a);
+        ASSERT_EQ(s.init_status, __GCONV_OK);
+        s.data.__flags |= r.flags;
+        size_t irreversible = 5;
+        const unsigned char *end;
+        EXPECT_EQ(s.convert(r.in, nullptr, &irreversible, &end), r.status);
+        EXPECT_EQ(end - reinterpret_cast<const unsigned char *>(r.in.data()),
+                  static_cast<ptrdiff_t>(r.consumed));
+        EXPECT_EQ(written(s.buf, s.data.__outbuf), r.written);
+        EXPECT_EQ(irreversible, 5 + r.irreversible);
+        EXPECT_EQ(s.data.__invocation_counter, 1);
+        // A letter (U+00EA) waits only where the input ended on it.
+        const bool waits = r.consumed == r.in.size();
+        EXPECT_EQ(s.state_is_initial(), !waits);
 
-    unsigned char *const before_flush = s.data.__outbuf;
-    EXPECT_EQ(a.gconv(&s.step, &s.data, nullptr, nullptr, nullptr, &irreversible, 1, 0),
-              __GCONV_OK);
-    EXPECT_EQ(written(before_flush, s.data.__outbuf), bytes({0x88, 0xA7}));
-    EXPECT_EQ(s.data.__invocation_counter, 2);
-    EXPECT_TRUE(s.state_is_initial());
-    EXPECT_EQ(irreversible, 6u);
+        unsigned char *const before_flush = s.data.__outbuf;
+        EXPECT_EQ(a.gconv(&s.step, &s.data, nullptr, nullptr, nullptr, &irreversible, 1, 0),
+                  __GCONV_OK);
+        EXPECT_EQ(written(before_flush, s.data.__outbuf), waits ? bytes({0x88, 0xA7}) : "");
+        EXPECT_EQ(s.data.__invocation_counter, 2);
+        EXPECT_TRUE(s.state_is_initial());
+        EXPECT_EQ(irreversible, 5 + r.irreversible);
+    }
 }
 
 TEST(GconvEntry, ReentrantCallWritesAtOutbufstart)
@@ -153,4 +184,41 @@ TEST(GconvEntry, ReentrantCallWritesAtOutbufstart)
               __GCONV_EMPTY_INPUT);
     EXPECT_EQ(written(other, start), bytes({0x41, 0x88, 0xA3}));
     EXPECT_EQ(s.data.__outbuf, s.buf); // the step's own output position is not moved
+}
+
+TEST(GconvEntry, InitRefusesAModuleNotOfThisEngine)
+{
+    // Installations laid out as the build's, each with its own file where the
+    // module belongs (the dynamic loader keeps a path it loaded once). The
+    // module search path must not matter.
+    char tmpl[] = "/tmp/icv-gconv-entry-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path root = tmpl;
+    setenv("ICV_MODULE_PATH", fs::path(ICV_TEST_MODULE_PATH).parent_path().c_str(), 1);
+    const struct {
+        const char *what;
+        std::string file; // placed as the module; empty: none
+        int status;
+    } rows[] = {
+        {"no module", "", __GCONV_NOCONV},
+        {"a module of another engine", ICV_FAKE_MODULE_DIR "/TEST-IN%TEST-OUT.so", __GCONV_NOCONV},
+        {"the module", ICV_TEST_MODULE_PATH, __GCONV_OK},
+    };
+    int n = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        const fs::path install = root / std::to_string(n++);
+        fs::create_directories(install / "gconv");
+        fs::create_directories(install / "modules");
+        const fs::path adapter_copy = install / "gconv" / "BIG5-HKSCS2008.so";
+        fs::copy_file(ICV_TEST_GCONV_ADAPTER, adapter_copy);
+        if (!r.file.empty())
+            fs::copy_file(r.file, install / "modules" / "UCS-2BE%BIG5-HKSCS2008.so");
+        adapter a(adapter_copy.c_str());
+        ASSERT_TRUE(a.init) << dlerror();
+        open_step s(a);
+        EXPECT_EQ(s.init_status, r.status);
+    }
+    setenv("ICV_MODULE_PATH", "", 1);
+    fs::remove_all(root);
 }

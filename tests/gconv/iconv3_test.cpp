@@ -1,8 +1,10 @@
 // The gconv module through glibc's iconv(3), with GCONV_PATH at the build's
-// gconv folder. The reference is the module itself, loaded through libicvhost
-// and driven through one handle: the same sequence of calls must give the same
-// results through glibc, although glibc gives the adapter a fresh module
-// handle in every call and only 8 bytes of state per descriptor.
+// gconv folder. The reference is the module itself with CVB_NONID_STOP
+// (glibc's convention: a character the target cannot represent is an error),
+// loaded through libicvhost and driven through one handle: the same sequence
+// of calls must give the same results through glibc, although glibc lets the
+// adapter keep only 8 bytes of state per descriptor and the adapter borrows
+// a module handle for each call.
 #include <errno.h>
 #include <iconv.h>
 #include <stdlib.h>
@@ -12,6 +14,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,7 +30,7 @@ namespace
 // Before glibc reads its configuration (at the first iconv_open).
 const bool environment_set = [] {
     setenv("GCONV_PATH", ICV_TEST_GCONV_DIR, 1);
-    setenv("ICV_MODULE_PATH", "", 1); // the adapter finds the build's module
+    setenv("ICV_MODULE_PATH", "", 1);
     return true;
 }();
 
@@ -58,7 +61,7 @@ struct glibc_cd {
 
 struct module_cd {
     icvh_t cd;
-    module_cd() : cd(icvh_open_module(icvh_module_load(ICV_TEST_MODULE_PATH), 0)) {}
+    module_cd() : cd(icvh_open_module(icvh_module_load(ICV_TEST_MODULE_PATH), CVB_NONID_STOP)) {}
     ~module_cd() { icvh_close(cd); }
     module_cd(const module_cd &) = delete;
     module_cd &operator=(const module_cd &) = delete;
@@ -85,36 +88,36 @@ std::ostream &operator<<(std::ostream &os, const call_record &r)
               << ", consumed " << r.consumed << ", written [" << hex(r.written) << "]}";
 }
 
-// One call with input (`in` may be empty), or the end-of-input call when `in` is null.
-call_record call(const conv_fn &conv, const std::string *in, size_t room)
+// One call with the `in_len` bytes at `in`, or the end-of-input call when `in` is null.
+call_record call(const conv_fn &conv, const char *in, size_t in_len, size_t room)
 {
     std::string out(room, '\0');
     char *o = out.data();
     size_t ol = room;
-    char *i = in ? const_cast<char *>(in->data()) : nullptr;
-    size_t il = in ? in->size() : 0;
+    char *i = const_cast<char *>(in);
+    size_t il = in_len;
     errno = 0;
     const size_t r = in ? conv(&i, &il, &o, &ol) : conv(nullptr, nullptr, &o, &ol);
-    return {r, r == static_cast<size_t>(-1) ? errno : 0,
-            in ? static_cast<size_t>(i - in->data()) : 0, out.substr(0, room - ol)};
+    return {r, r == static_cast<size_t>(-1) ? errno : 0, in ? static_cast<size_t>(i - in) : 0,
+            out.substr(0, room - ol)};
 }
 
 call_record convert(const conv_fn &conv, const std::string &in, size_t room = 256)
 {
-    return call(conv, &in, room);
+    return call(conv, in.data(), in.size(), room);
 }
 
 call_record flush(const conv_fn &conv, size_t room = 256)
 {
-    return call(conv, nullptr, room);
+    return call(conv, nullptr, 0, room);
 }
 
 /*
  * Converts `input` as an iconv(3) caller does: it hands over `in_piece` more
  * bytes after each call that used what it had (or stopped at a cut-off
- * unit), repeats after E2BIG (with twice the room when nothing fitted), stops
- * at EILSEQ, and ends the input with the end-of-input call. Every call is
- * recorded.
+ * unit), repeats after E2BIG (with twice the room when nothing fitted), steps
+ * over the unit an EILSEQ stopped at, and ends the input with the end-of-input
+ * call. Every call is recorded.
  */
 std::vector<call_record> drive(const conv_fn &conv, const std::string &input, size_t in_piece,
                                size_t out_room)
@@ -129,12 +132,15 @@ std::vector<call_record> drive(const conv_fn &conv, const std::string &input, si
             ADD_FAILURE() << "no progress at input byte " << pos;
             return calls;
         }
-        const std::string piece = input.substr(pos, avail - pos);
-        const call_record r = convert(conv, piece, room);
+        const call_record r = call(conv, input.data() + pos, avail - pos, room);
         calls.push_back(r);
         pos += r.consumed;
-        if (r.err == EILSEQ)
-            return calls;
+        if (r.err == EILSEQ) {
+            if (avail - pos < 2)
+                return calls;
+            pos += 2;
+            continue;
+        }
         if (r.err == E2BIG) {
             room = r.consumed == 0 && r.written.empty() ? 2 * room : out_room;
             continue;
@@ -226,9 +232,11 @@ TEST(GconvIconv, OneCallThenEndOfInput)
          ucs2be({0x0041, 0x00EA, 0x0304, 0x4E00}),
          {0, 0, 8, bytes({0x41, 0x88, 0xA3, 0xA4, 0x40})},
          ""},
-        {"replaced characters counted",
-         ucs2be({0x0304, 0x0041, 0x030C, 0x0304}),
-         {3, 0, 8, "?A??"},
+        {"no Big5-HKSCS form", ucs2be({0x0041, 0x2028, 0x0042}), {fail, EILSEQ, 2, "A"}, ""},
+        {"a mark alone", ucs2be({0x0041, 0x0304}), {fail, EILSEQ, 2, "A"}, ""},
+        {"letter before a character without a form",
+         ucs2be({0x00EA, 0x0E01}),
+         {fail, EILSEQ, 2, bytes({0x88, 0xA7})},
          ""},
         {"letter waits", ucs2be({0x0041, 0x00CA}), {0, 0, 4, "A"}, bytes({0x88, 0x66})},
         {"lone surrogate", ucs2be({0x0041, 0xD800, 0x0042}), {fail, EILSEQ, 2, "A"}, ""},
@@ -294,7 +302,8 @@ TEST(GconvIconv, ResetDropsTheWaitingLetter)
         const size_t r = null_outbuf_pointer ? iconv(g.cd, nullptr, nullptr, nullptr, nullptr)
                                              : iconv(g.cd, nullptr, nullptr, &none, &left);
         EXPECT_EQ(r, 0u);
-        EXPECT_EQ(convert(g.fn(), ucs2be({0x0304})), (call_record{1, 0, 2, "?"}));
+        EXPECT_EQ(convert(g.fn(), ucs2be({0x0304})),
+                  (call_record{static_cast<size_t>(-1), EILSEQ, 0, ""}));
         EXPECT_EQ(flush(g.fn()), (call_record{0, 0, 0, ""}));
     }
 }
@@ -336,7 +345,7 @@ TEST(GconvIconv, IgnoreSkipsBadUnitsAndStillReportsThem)
                   (call_record{static_cast<size_t>(-1), EILSEQ, 3, ucs2be({0x41, 0x42})}));
     }
     const size_t fail = static_cast<size_t>(-1);
-    const std::string in = ucs2be({0x0041, 0xD800, 0x0042, 0xDC00, 0x0043});
+    const std::string in = ucs2be({0x0041, 0xD800, 0x0042, 0x2028, 0x0043});
     glibc_cd g("BIG5-HKSCS2008//IGNORE");
     ASSERT_TRUE(g.ok());
     EXPECT_EQ(convert(g.fn(), in), (call_record{fail, EILSEQ, in.size(), "ABC"}));
@@ -354,9 +363,10 @@ TEST(GconvIconv, IgnoreSkipsBadUnitsAndStillReportsThem)
         std::string in;
         call_record result;
     } rows[] = {
-        {"letter before a bad unit",
+        {"letter before a bad unit, a mark alone",
          ucs2be({0x00EA, 0xD800, 0x0304}),
-         {fail, EILSEQ, 6, "\x88\xA7?"}},
+         {fail, EILSEQ, 6, "\x88\xA7"}},
+        {"characters without a form only", ucs2be({0x2028, 0x0E01}), {fail, EILSEQ, 4, ""}},
         {"bad unit then cut-off unit",
          bytes({0x00, 0x41, 0xD8, 0x00, 0x00}),
          {fail, EINVAL, 4, "A"}},
@@ -365,6 +375,21 @@ TEST(GconvIconv, IgnoreSkipsBadUnitsAndStillReportsThem)
         SCOPED_TRACE(r.what);
         glibc_cd d("BIG5-HKSCS2008//IGNORE");
         EXPECT_EQ(convert(d.fn(), r.in), r.result);
+    }
+}
+
+TEST(GconvIconv, TranslitReplacesWhatItCannotTransliterate)
+{
+    // glibc passes //TRANSLIT to the steps after its internal form: from UTF-8
+    // this step sees it. What has no transliteration becomes "?", counted as
+    // irreversible, as with glibc's own module.
+    const std::string in = "A\xE0\xB8\x81"
+                           "B\xC3\x8A\xCC\x84";
+    for (const char *to : {"BIG5-HKSCS2008//TRANSLIT", "BIG5-HKSCS//TRANSLIT"}) {
+        SCOPED_TRACE(to);
+        glibc_cd g(to, "UTF-8");
+        ASSERT_TRUE(g.ok());
+        EXPECT_EQ(convert(g.fn(), in), (call_record{1, 0, in.size(), "A?B\x88\x62"}));
     }
 }
 
@@ -399,17 +424,40 @@ TEST(GconvIconv, EveryBmpCharacterAsTheModuleConvertsIt)
     }
 }
 
-TEST(GconvIconv, ModuleUnloadedWithTheLastDescriptor)
+TEST(GconvIconv, ModuleStaysLoadedAfterTheLastDescriptor)
 {
-    ASSERT_FALSE(module_mapped());
     auto *a = new glibc_cd;
     auto *b = new glibc_cd;
     convert(a->fn(), ucs2be({0x00CA}));
     EXPECT_TRUE(module_mapped());
     delete a; // closed with a letter waiting
-    EXPECT_TRUE(module_mapped());
     delete b;
-    EXPECT_FALSE(module_mapped());
+    EXPECT_TRUE(module_mapped()); // the next iconv_open needs no dlopen
+}
+
+TEST(GconvIconv, ThreadsConvertAtOnceWithTheirOwnDescriptors)
+{
+    // More threads than the step keeps handles for: some calls open their own.
+    const std::string in = composition_stream(200);
+    std::vector<call_record> expected;
+    {
+        module_cd m;
+        expected = drive(m.fn(), in, 7, 5);
+    }
+    constexpr int threads = 24;
+    std::vector<std::vector<call_record>> got(threads);
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; t++)
+        running.emplace_back([&, t] {
+            for (int round = 0; round < 5; round++) {
+                glibc_cd g;
+                got[t] = drive(g.fn(), in, 7, 5);
+            }
+        });
+    for (std::thread &t : running)
+        t.join();
+    for (int t = 0; t < threads; t++)
+        EXPECT_TRUE(got[t] == expected) << "thread " << t;
 }
 
 // Run under valgrind (or LeakSanitizer) by the test `gconv_no_leaks`.

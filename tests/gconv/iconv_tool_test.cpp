@@ -1,106 +1,20 @@
 // glibc's iconv program with GCONV_PATH at the gconv folder: the same bytes as
 // icvconv, glibc's own messages and exit codes, UTF-8 input through glibc's
 // steps, and the installed folder.
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "gconv_test_support.h"
+#include "tool_fixture.h"
 
 using namespace gconv_test;
-namespace fs = std::filesystem;
 
 namespace
 {
 
-struct run_result {
-    int exit_code;
-    std::string out;
-    std::string err;
-};
-
-std::string quote(const std::string &s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string read_file(const fs::path &p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path &p, const std::string &content)
-{
-    std::ofstream(p, std::ios::binary) << content;
-}
-
-class IconvTool : public ::testing::Test
-{
-protected:
-    static fs::path dir;
-
-    static void SetUpTestSuite()
-    {
-        char tmpl[] = "/tmp/icv-gconv-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    static void TearDownTestSuite() { fs::remove_all(dir); }
-
-    static fs::path input(const std::string &name, const std::string &content)
-    {
-        const fs::path p = dir / name;
-        write_file(p, content);
-        return p;
-    }
-
-    // Runs `command` through the shell with the environment that finds the
-    // adapter in `gconv_dir` (none: GCONV_PATH unset).
-    static run_result run(const std::string &command,
-                          const std::string &gconv_dir = ICV_TEST_GCONV_DIR)
-    {
-        const fs::path out = dir / "stdout", err = dir / "stderr";
-        std::string env =
-            gconv_dir.empty() ? "env -u GCONV_PATH " : "env GCONV_PATH=" + quote(gconv_dir) + " ";
-        env += "ICV_MODULE_PATH= " ICV_TEST_CHILD_ENV " ";
-        const int status = system((env + command + " >" + quote(out) + " 2>" + quote(err)).c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
-    }
-
-    static run_result glibc_iconv(const std::string &args,
-                                  const std::string &gconv_dir = ICV_TEST_GCONV_DIR)
-    {
-        return run(ICV_TEST_ICONV_PROGRAM " " + args, gconv_dir);
-    }
-
-    static run_result icvconv(const fs::path &file)
-    {
-        return run(quote(ICV_TEST_ICVCONV) + " -f UCS-2BE -t BIG5-HKSCS2008 " + quote(file));
-    }
-
-    // The same file as UTF-8, written by glibc's own converters.
-    static fs::path as_utf8(const fs::path &ucs2_file)
-    {
-        const run_result r = glibc_iconv("-f UCS-2BE -t UTF-8 " + quote(ucs2_file));
-        EXPECT_EQ(r.exit_code, 0) << r.err;
-        return input(ucs2_file.filename().string() + ".utf8", r.out);
-    }
-};
-
-fs::path IconvTool::dir;
+using IconvTool = ToolTest;
 
 std::string repeated(const std::string &s, int n)
 {
@@ -122,18 +36,20 @@ TEST_F(IconvTool, SameBytesAsIcvconv)
         {"compositions", composition_stream(20000)},
         {"letter-at-end", ucs2be({0x0041, 0x00CA, 0x0304, 0x00EA})},
     };
+    // With -c both drop what has no Big5-HKSCS form (iconv -c skips it).
     for (const auto &f : files) {
         SCOPED_TRACE(f.name);
         const fs::path file = input(f.name, f.content);
-        const run_result expected = icvconv(file);
+        const run_result expected = icvconv(file, "-c");
         ASSERT_EQ(expected.exit_code, 0) << expected.err;
-        const run_result ucs2 = glibc_iconv("-f UCS-2BE -t BIG5-HKSCS2008 " + quote(file));
+        const run_result ucs2 = glibc_iconv("-c -f UCS-2BE -t BIG5-HKSCS2008 " + quote(file));
         EXPECT_EQ(ucs2.exit_code, 0) << ucs2.err;
         EXPECT_EQ(ucs2.err, "");
         EXPECT_TRUE(ucs2.out == expected.out)
             << "iconv wrote " << ucs2.out.size() << " bytes, icvconv " << expected.out.size();
         // From UTF-8, glibc cuts the text into its own buffers, pairs included.
-        const run_result utf8 = glibc_iconv("-f UTF-8 -t BIG5-HKSCS:2008 " + quote(as_utf8(file)));
+        const run_result utf8 =
+            glibc_iconv("-c -f UTF-8 -t BIG5-HKSCS:2008 " + quote(as_utf8(file)));
         EXPECT_EQ(utf8.exit_code, 0) << utf8.err;
         EXPECT_TRUE(utf8.out == expected.out)
             << "iconv wrote " << utf8.out.size() << " bytes, icvconv " << expected.out.size();
@@ -155,6 +71,8 @@ TEST_F(IconvTool, ErrorsReportedAsGlibcReportsThem)
         {"odd-final-byte", bytes({0x00, 0x41, 0x00}), "",
          "incomplete character or shift sequence at end of buffer"},
         {"illegal-omitted", ucs2be({0x0041, 0xD800, 0x0042, 0xFFFF}), "-c ", ""},
+        {"no-form", ucs2be({0x0041, 0x2028, 0x0042}), "", "at position 2"},
+        {"no-form-omitted", ucs2be({0x0041, 0x2028, 0x0042, 0xD800}), "-c ", ""},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
@@ -171,6 +89,24 @@ TEST_F(IconvTool, ErrorsReportedAsGlibcReportsThem)
     EXPECT_EQ(glibc_iconv("-f UCS-2BE -t BIG5-HKSCS2008 " + quote(dir / "illegal")).exit_code, 1);
     EXPECT_EQ(glibc_iconv("-c -f UCS-2BE -t BIG5-HKSCS2008 " + quote(dir / "illegal-omitted")).out,
               "AB");
+    EXPECT_EQ(glibc_iconv("-c -f UCS-2BE -t BIG5-HKSCS2008 " + quote(dir / "no-form-omitted")).out,
+              "AB");
+}
+
+TEST_F(IconvTool, ModuleSearchPathIsIgnored)
+{
+    // A module of another engine first in ICV_MODULE_PATH, under the name the
+    // host library would look for: the adapter loads only its installed one.
+    const fs::path fakes = dir / "fake-modules";
+    fs::create_directories(fakes);
+    fs::copy_file(ICV_FAKE_MODULE_DIR "/TEST-IN%TEST-OUT.so", fakes / "UCS-2BE%BIG5-HKSCS2008.so",
+                  fs::copy_options::overwrite_existing);
+    const fs::path file = input("search-path", ucs2be({0x0041, 0x00CA, 0x0304, 0x4E00}));
+    const run_result r =
+        run("env ICV_MODULE_PATH=" + quote(fakes) +
+            " " ICV_TEST_ICONV_PROGRAM " -f UCS-2BE -t BIG5-HKSCS2008 " + quote(file));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(hex(r.out), "41 88 62 A4 40");
 }
 
 TEST_F(IconvTool, UnknownWithoutGconvPath)
@@ -189,12 +125,20 @@ TEST_F(IconvTool, InstalledFolderServesGconvPath)
     ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
     fs::path gconv_dir;
     for (const auto &e : fs::recursive_directory_iterator(prefix))
-        if (e.path().filename() == "gconv-modules")
+        if (e.path().filename() == "gconv-modules" &&
+            e.path().parent_path().filename() != "glibc-name")
             gconv_dir = e.path().parent_path();
     ASSERT_FALSE(gconv_dir.empty()) << "no gconv-modules installed";
 
-    const fs::path file = input("installed", composition_stream(100));
-    const run_result r = glibc_iconv("-f UCS-2BE -t BIG5HKSCS2008 " + quote(file), gconv_dir);
+    // U+255E: A2 A5 in Big5-HKSCS:2008, F9 E9 in glibc's own BIG5-HKSCS.
+    const fs::path file = input("installed", composition_stream(100) + ucs2be({0x255E}));
+    const std::string expected = icvconv(file, "-c").out;
+    const run_result r = glibc_iconv("-c -f UCS-2BE -t BIG5HKSCS2008 " + quote(file), gconv_dir);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_TRUE(r.out == icvconv(file).out);
+    EXPECT_TRUE(r.out == expected);
+    // The opt-in folder beside it gives the conversion glibc's name.
+    const run_result glibc_name =
+        glibc_iconv("-c -f UCS-2BE -t BIG5-HKSCS " + quote(file), gconv_dir / "glibc-name");
+    EXPECT_EQ(glibc_name.exit_code, 0) << glibc_name.err;
+    EXPECT_TRUE(glibc_name.out == expected);
 }

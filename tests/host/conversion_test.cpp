@@ -115,6 +115,81 @@ TEST(HostConversion, BadHandlesAndArgumentsAreRefused)
     EXPECT_EQ(errno, ENOTSUP);
 }
 
+TEST(HostConversion, AModuleThatMisreportsIsRefusedWithItsOwnError)
+{
+    const struct {
+        const char *what;
+        std::string in;
+    } rows[] = {
+        {"output beyond the buffer", "Oabc"},
+        {"input pointer and count disagree", "Iabc"},
+        {"success with input left", "Sabc"},
+        {"failure without errno", "Eabc"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        icvh_t cd = icvh_open_in("TEST-OUT", "BREAKS-CONTRACT", fake_dir.c_str(), 0);
+        ASSERT_NE(cd, nullptr) << icvh_error();
+        char out[8];
+        char *i = const_cast<char *>(r.in.data()), *o = out;
+        std::size_t il = r.in.size(), ol = sizeof out;
+        errno = 0;
+        EXPECT_EQ(icvh_iconv(cd, &i, &il, &o, &ol), (size_t)-1);
+        EXPECT_EQ(errno, EIO);
+        EXPECT_NE(std::string(icvh_error())
+                      .find("module '" + fake_dir +
+                            "/BREAKS-CONTRACT%TEST-OUT.so' broke the "
+                            "conversion contract"),
+                  std::string::npos)
+            << icvh_error();
+        // Nothing of what the module claimed reaches the caller.
+        EXPECT_EQ(i, r.in.data());
+        EXPECT_EQ(il, r.in.size());
+        EXPECT_EQ(o, out);
+        EXPECT_EQ(ol, sizeof out);
+        // The handle is not trusted again, not even with good input.
+        std::string good = "abc";
+        i = good.data();
+        il = good.size();
+        errno = 0;
+        EXPECT_EQ(icvh_iconv(cd, &i, &il, &o, &ol), (size_t)-1);
+        EXPECT_EQ(errno, EIO);
+        icvh_close(cd);
+    }
+
+    icvh_module *m = icvh_module_find("BREAKS-CONTRACT", "TEST-OUT", fake_dir.c_str());
+    ASSERT_NE(m, nullptr) << icvh_error();
+    char out[8];
+    std::size_t in_left = 3, out_left = sizeof out;
+    errno = 0;
+    EXPECT_EQ(icvh_module_iconvstr(m, "abc", &in_left, out, &out_left, 0), (size_t)-1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(in_left, 3u);
+    EXPECT_EQ(out_left, sizeof out);
+    icvh_module_close(m);
+}
+
+TEST(HostConversion, AModuleFileIsLoadedOnceAndKept)
+{
+    scratch_dir dir;
+    const std::string path = place_module(dir.path().string(), copy_module);
+    const std::string link = (dir.path() / "ALIAS%TEST-OUT.so").string();
+    fs::create_symlink(path, link);
+    for (int i = 0; i < 3; i++) {
+        for (const std::string &p : {path, link}) {
+            icvh_module *m = icvh_module_load(p.c_str());
+            ASSERT_NE(m, nullptr) << icvh_error();
+            EXPECT_EQ(icvh_module_path(m), p);
+            icvh_t cd = icvh_open_module(m, 0);
+            ASSERT_NE(cd, nullptr) << icvh_error();
+            EXPECT_EQ(*static_cast<int *>(icvh_module_symbol(icvh_conv_module(cd), "fake_loads")),
+                      1);
+            icvh_close(cd);
+        }
+    }
+    EXPECT_EQ(icvh_module_symbol(nullptr, "fake_loads"), nullptr);
+}
+
 // The built module, opened by name through the default search path.
 class BuiltModule : public ::testing::Test
 {

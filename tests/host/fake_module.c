@@ -10,7 +10,14 @@
  * letter waiting for a combining mark (an illegal byte leaves it waiting).
  *
  * Variant switches: FAKE_LIB_VERSION (default 1), FAKE_OMIT_VERSION,
- * FAKE_OMIT_ICONV, FAKE_OMIT_OPEN_ATTR (also drops _icv_iconvstr).
+ * FAKE_OMIT_ICONV, FAKE_OMIT_OPEN_ATTR (also drops _icv_iconvstr), and
+ * FAKE_BREAK_CONTRACT: the copy converter misreports what it did when a
+ * call's input starts with one of these bytes: 'O' claims 16 bytes more output than there was
+ * room for, 'I' moves the input pointer without lowering the count, 'S'
+ * reports success with the byte left unconsumed, 'E' fails without setting
+ * errno; its _icv_iconvstr reports more input left than it was given.
+ *
+ * Every variant counts in fake_loads how often its file was loaded.
  */
 #include <errno.h>
 #include <stddef.h>
@@ -29,6 +36,41 @@ EXPORT const int32_t _lib_version = FAKE_LIB_VERSION;
 #endif
 
 #define WIDE_OUTPUT 8 /* bytes written for each 'W' */
+
+EXPORT int fake_loads;
+
+__attribute__((constructor)) static void count_load(void)
+{
+    ++fake_loads;
+}
+
+#ifdef FAKE_BREAK_CONTRACT
+/* 1 when `c` made the call misreport (the call then returns `*result`). */
+static int misreport(char c, char **inbuf, size_t *inleft, char **outbuf, size_t *outleft,
+                     size_t *result)
+{
+    *result = 0;
+    switch (c) {
+    case 'O':
+        *outbuf += *outleft + 16;
+        *outleft = 0;
+        ++*inbuf;
+        --*inleft;
+        return 1;
+    case 'I':
+        ++*inbuf;
+        return 1;
+    case 'S':
+        return 1;
+    case 'E':
+        errno = 0;
+        *result = (size_t)-1;
+        return 1;
+    default:
+        return 0;
+    }
+}
+#endif
 
 struct fake_state {
     int flags;
@@ -98,6 +140,11 @@ EXPORT size_t _icv_iconv(void *cd, char **inbuf, size_t *inleft, char **outbuf, 
             errno = EILSEQ;
             return (size_t)-1;
         }
+#ifdef FAKE_BREAK_CONTRACT
+        size_t result;
+        if (misreport(**inbuf, inbuf, inleft, outbuf, outleft, &result))
+            return result;
+#endif
         if (st->held) {
             if (!put(outbuf, outleft, '\\'))
                 return (size_t)-1;
@@ -171,6 +218,9 @@ EXPORT size_t _icv_iconvstr(char *in_str, size_t *in_left, char *out_str, size_t
     memcpy(out_str, in_str, n);
     *in_left -= n;
     *out_left -= n;
+#ifdef FAKE_BREAK_CONTRACT
+    *in_left += n + 1;
+#endif
     if (*in_left > 0) {
         errno = E2BIG;
         return (size_t)-1;
