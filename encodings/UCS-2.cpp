@@ -122,7 +122,9 @@ int ucs4_to_ucs2_inc(uint32_t *inc, const uint32_t *ucs4, size_t ucs4_len)
     if (ucs4_len < sizeof(uint32_t))
         return 0;
     uint32_t u = ucs4[0];
-    if (!is_ucs2_char(u)) // beyond the BMP, every pinc among them
+    // A pinc passes through, so that an expanding engine writes its code
+    // points; everything else beyond the BMP has no UCS-2 form.
+    if (!is_ucs2_char(u) && !is_pinc(u))
         return 0;
     *inc = u;
     return 4;
