@@ -1,6 +1,7 @@
 // The six modules that decode Big5-HKSCS:2008, each with the module that
 // encodes the same Unicode form back, loaded as a host loads them; the bytes
-// each form gives for code points, written here independently of the codecs.
+// each form gives for code points, written here independently of the codecs;
+// the Big5 byte classes and the inputs of one code.
 #ifndef ICV_TESTS_DECODING_DECODING_MODULES_H
 #define ICV_TESTS_DECODING_DECODING_MODULES_H
 
@@ -102,6 +103,16 @@ inline bytes form_bytes(const target_form &f, const code_points &cps)
 inline code_points text(const std::string &s)
 {
     return code_points(s.begin(), s.end());
+}
+
+inline bool is_lead(unsigned char b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
+
+inline bool is_trail(unsigned char b)
+{
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE);
 }
 
 // Every input of one byte, and of a lead byte and any second byte.

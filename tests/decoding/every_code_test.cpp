@@ -22,16 +22,6 @@ struct unit {
     code_points cps; // what it decodes to (chars)
 };
 
-bool is_lead(unsigned char b)
-{
-    return b >= 0x81 && b <= 0xFE;
-}
-
-bool is_trail(unsigned char b)
-{
-    return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE);
-}
-
 // The units of an input of one or two bytes.
 std::vector<unit> units_of(const bytes &in)
 {
