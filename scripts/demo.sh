@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-debian.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target icvconv icv_module >/dev/null
+cmake --build --preset release --target icvconv icv_module icv_module_big5hkscs2008_utf8 >/dev/null
 
 sample=samples/hello.ucs2be
 out=build/release/hello.big5hkscs
@@ -14,8 +14,8 @@ echo "UCS-2BE input ($sample):"
 xxd -g2 "$sample"
 echo "Big5-HKSCS:2008 output ($out):"
 xxd -g1 "$out"
-echo "The output read back as text (decoded by glibc's own BIG5-HKSCS, for reading only):"
-iconv -f BIG5-HKSCS -t UTF-8 "$out" || true
+echo "The output read back as text (decoded by our own BIG5-HKSCS2008%UTF-8 module):"
+build/release/cli/icvconv -f BIG5-HKSCS2008 -t UTF-8 "$out" || true
 if cmp -s "$out" samples/hello.big5hkscs; then
   echo "matches samples/hello.big5hkscs"
 else
