@@ -42,11 +42,6 @@ inline constexpr bool is_unicode_scalar(uint32_t u)
     return u <= 0x10FFFFu && !(u >= 0xD800u && u <= 0xDFFFu);
 }
 
-inline constexpr bool is_pinc(uint32_t v)
-{
-    return v >= ICV_PINC_BASE && v != ICV_NO_CHAR;
-}
-
 /* The inc a reader stores for a well-formed code point: U+FEFF produces
  * nothing wherever it stands, so it is no character. */
 inline constexpr uint32_t inc_of_code_point(uint32_t u)

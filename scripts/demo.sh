@@ -16,8 +16,8 @@ echo "UCS-2BE input ($sample):"
 xxd -g2 "$sample"
 echo "Big5-HKSCS:2008 output ($out):"
 xxd -g1 "$out"
-echo "The output read back as text (decoded by glibc's own BIG5-HKSCS, for reading only):"
-iconv -f BIG5-HKSCS -t UTF-8 "$out" || true
+echo "The output read back as text (decoded by our own BIG5-HKSCS2008%UTF-8 module):"
+build/demo/cli/icvconv -f BIG5-HKSCS2008 -t UTF-8 "$out"
 if cmp -s "$out" samples/hello.big5hkscs; then
   echo "matches samples/hello.big5hkscs"
 else

@@ -150,7 +150,8 @@ TEST(ucs2_translation, inc_to_ucs4_passes_every_inc_but_no_char)
     EXPECT_EQ(len, 99u);
 }
 
-TEST(ucs2_translation, ucs4_to_inc_takes_bmp_characters_and_passes_pincs_through)
+// A pinc passes through for an expanding engine to write as its code points.
+TEST(ucs2_translation, ucs4_to_inc_takes_bmp_characters_and_pincs)
 {
     struct case_ {
         uint32_t u;
@@ -159,8 +160,8 @@ TEST(ucs2_translation, ucs4_to_inc_takes_bmp_characters_and_passes_pincs_through
     const case_ cases[] = {
         {0x0000, 4},     {0x0041, 4},     {0xD7FF, 4},   {0xE000, 4},     {0xFEFF, 4},
         {0xFFFD, 4},     {0xD800, 0},     {0xDC00, 0},   {0xDFFF, 0},     {0xFFFE, 0},
-        {0xFFFF, 0},     {0x10000, 0},    {0x10FFFF, 0}, {0xFFFEFFFF, 0}, {0xFFFF0000, 4},
-        {0xFFFF0003, 4}, {0xFFFFFFFF, 0},
+        {0xFFFF, 0},     {0x10000, 0},    {0x10FFFF, 0}, {0xFFFF0000, 4}, {0xFFFF0003, 4},
+        {0xFFFFFFFE, 4}, {0xFFFFFFFF, 0},
     };
     for (const case_ &c : cases) {
         SCOPED_TRACE(c.u);
