@@ -96,8 +96,6 @@ std::vector<piece> parse(const unicode_module &m, const std::string &text)
             i++;
         } else {
             size_t end = text.find(c == '[' ? ']' : '-', i);
-            if (end == std::string::npos)
-                end = text.size();
             size_t pos = i + 1;
             while (pos < end) {
                 size_t len = 0;
@@ -108,10 +106,10 @@ std::vector<piece> parse(const unicode_module &m, const std::string &text)
                     pos++;
             }
             i = end + 1;
-            if (p.cut)
+            if (p.cut) { // "-n", the bytes it lacks; the prefix ends the case
                 p.unit.resize(p.unit.size() - std::stoul(text.substr(i)));
-            if (p.cut)
                 i = text.size();
+            }
         }
         at += p.unit.size();
         pieces.push_back(p);
