@@ -1,15 +1,25 @@
-# Checks the built module file as the host's loader sees it:
-#   cmake -DMODULE=<file> -DNM=<nm> -DREADELF=<readelf> [-DTRANSLIT_PATH=<path>] -P check_module_elf.cmake
-# - the file name the host looks for;
+# Checks a built module file as the host's loader sees it:
+#   cmake -DMODULE=<file> -DNM=<nm> -DREADELF=<readelf> [-DNAME=<file name>]
+#         [-DDESCRIPTORS=<from>;<to>] [-DTRANSLIT_PATH=<path>] -P check_module_elf.cmake
+# - the file name the host looks for (NAME, by default UCS-2BE%BIG5-HKSCS2008.so);
 # - a position-independent shared object (ELF type DYN) without text relocations;
-# - its dynamic symbol table defines exactly the module's interface, with
-#   _lib_version a 4-byte data object;
+# - its dynamic symbol table defines exactly the module's interface: the entry
+#   points, the descriptors of its two codecs (DESCRIPTORS, by default those of
+#   UCS-2BE and Big5-HKSCS:2008), the Big5-HKSCS tables, the composition table
+#   and the dense-code functions, with _lib_version a 4-byte data object;
 # - with TRANSLIT_PATH: the transliteration module path compiled in.
+
+if(NOT DEFINED NAME)
+  set(NAME "UCS-2BE%BIG5-HKSCS2008.so")
+endif()
+if(NOT DEFINED DESCRIPTORS)
+  set(DESCRIPTORS ucs2be_desc big5hk2008_desc)
+endif()
 
 set(expected_symbols
   _icv_open _icv_open_attr _icv_iconv _icv_close _icv_iconvstr _icv_iconvctl _lib_version
   _generic_iconv_open _generic_iconv_close _generic_iconv
-  ucs2be_desc big5hk2008_desc pinc_hkscs2008_tab hkscs2008_pinc_tab
+  ${DESCRIPTORS} pinc_hkscs2008_tab hkscs2008_pinc_tab
   unicode_big5hk2008_tab big5hk2008_unicode_tab unicode_comp_hk_tab
   __mbtowc_dense_big5hk __wctomb_dense_big5hk)
 
@@ -19,8 +29,8 @@ macro(fail msg)
 endmacro()
 
 get_filename_component(name "${MODULE}" NAME)
-if(NOT name STREQUAL "UCS-2BE%BIG5-HKSCS2008.so")
-  fail("file name is '${name}', not 'UCS-2BE%BIG5-HKSCS2008.so'")
+if(NOT name STREQUAL NAME)
+  fail("file name is '${name}', not '${NAME}'")
 endif()
 
 execute_process(COMMAND "${READELF}" -h -d -W "${MODULE}"
