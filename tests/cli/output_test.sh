@@ -23,7 +23,7 @@ expect_eq "--output=FILE" "41 42" "$(hex <"$work/long")"
 # Failure: FILE stays as it was and no temporary file is left.
 bytes 00 41 00 >"$work/odd"
 for why in "illegal input|$work/bad|1" "incomplete input|$work/odd|1" \
-    "missing second input|$work/good $work/missing|2"; do
+    "missing second input|$work/good $work/missing|1"; do
     IFS='|' read -r name inputs want_rc <<<"$why"
     printf 'previous' >"$work/target"
     read -ra files <<<"$inputs"
@@ -71,12 +71,15 @@ expect_eq "SIGTERM: FILE unchanged" "previous" "$(cat "$work/target")"
 if no_temp_left "$work"; then pass "SIGTERM: temporary file removed"; else
     fail "SIGTERM: temporary file removed"; ls -A "$work"; fi
 
-# A closed pipe: reported as a write error, exit 2, not killed by SIGPIPE.
+# A closed pipe ends the tool quietly by SIGPIPE, as it ends iconv, also
+# when the parent ignores the signal.
 perl -e 'print "\0A" x (4 << 20)' >"$work/big"
 { "$ICVCONV" "$work/big" 2>"$work/stderr"; echo $? >"$work/rc"; } | head -c 10 >/dev/null
-expect_eq "closed pipe: exit status" "2" "$(cat "$work/rc")"
-expect_eq "closed pipe: message" "icvconv: standard output: write error: Broken pipe" \
-    "$(cat "$work/stderr")"
+expect_eq "closed pipe: ended by SIGPIPE" "$((128 + 13))" "$(cat "$work/rc")"
+expect_eq "closed pipe: nothing said" "" "$(cat "$work/stderr")"
+{ trap '' PIPE; "$ICVCONV" "$work/big" 2>"$work/stderr"; echo $? >"$work/rc"; } | head -c 10 >/dev/null
+expect_eq "closed pipe, SIGPIPE ignored: ended by SIGPIPE" "$((128 + 13))" "$(cat "$work/rc")"
+expect_eq "closed pipe, SIGPIPE ignored: nothing said" "" "$(cat "$work/stderr")"
 
 # A full disk.
 "$ICVCONV" "$work/good" >/dev/full 2>"$work/stderr"

@@ -37,9 +37,9 @@ truncate -s "$size" "$big"
 printf '\xff' | dd of="$big" bs=1 seek=$((size - 1)) conv=notrunc status=none
 "$ICVCONV" -v --module-dir "$FAKE_MODULE_DIR" -f TEST-IN -t TEST-OUT "$big" >/dev/null 2>"$work/stderr"
 expect_eq "above 4 GiB: exit status" "1" "$?"
-expect_eq "above 4 GiB: counts and offset" \
-    "icvconv: $big: 0 characters replaced, $size bytes in, $((size - 1)) bytes out
-icvconv: $big: illegal input sequence at byte offset $((size - 1))" "$(cat "$work/stderr")"
+expect_eq "above 4 GiB: offset, then the counts" \
+    "icvconv: $big: illegal input sequence at byte offset $((size - 1))
+icvconv: $big: 0 characters replaced, $size bytes in, $((size - 1)) bytes out" "$(cat "$work/stderr")"
 rm -f "$big"
 
 # The stand-in module holds a '\' that ends a call's input; when the next
