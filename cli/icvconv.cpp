@@ -144,7 +144,7 @@ public:
                     close(fd);
                 if (r.status == icvconv::transcode_result::write_failed && r.error == EPIPE)
                     end_by_sigpipe();
-                dropped += r.replaced + r.illegal;
+                dropped += dropped_by(r);
                 if (const int s = report(name, r, out); s != exit_ok)
                     return s; // the output sink drops a temporary file
             }
@@ -179,6 +179,12 @@ private:
             }
         }
         return name + ": illegal input sequence at byte offset " + at;
+    }
+
+    // What //IGNORE dropped: illegal input, and unmappable characters unless transliterated.
+    std::uint64_t dropped_by(const icvconv::transcode_result &r) const
+    {
+        return r.illegal + ((o_.unmappable_flags & CVB_NONID_DROP) ? r.replaced : 0);
     }
 
     // Reports the outcome of one input; returns its exit status.
@@ -222,9 +228,8 @@ private:
             complain(name + ": warning: " + plural(r.replaced, "character", "characters") +
                      " without an identical form in " + o_.to);
         }
-        if (o_.ignore_suffix && !o_.silent && r.replaced + r.illegal > 0)
-            complain(name + ": dropped " +
-                     plural(r.replaced + r.illegal, "character", "characters") +
+        if (o_.ignore_suffix && !o_.silent && dropped_by(r) > 0)
+            complain(name + ": dropped " + plural(dropped_by(r), "character", "characters") +
                      " that could not be converted");
         return status;
     }
