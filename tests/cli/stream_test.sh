@@ -56,4 +56,34 @@ head -c 200000 /dev/zero | tr '\0' W >"$work/wide"
 "$ICVCONV" --module-dir "$FAKE_MODULE_DIR" -f TEST-IN -t TEST-OUT "$work/wide" | wc -c >"$work/count"
 expect_eq "output beyond the buffer: every byte written" "1600000" "$(cat "$work/count")"
 
+# The count of a call whose output does not fit is kept: each 'WWW?' is 25
+# bytes out for 4 in, more than the tool's output buffer holds per read.
+perl -e 'print "WWW?" x 50000' >"$work/wider"
+"$ICVCONV" -v --module-dir "$FAKE_MODULE_DIR" -f TEST-IN -t TEST-OUT "$work/wider" 2>"$work/stderr" |
+    wc -c >"$work/count"
+expect_eq "E2BIG: every byte written" "1250000" "$(cat "$work/count")"
+expect_eq "E2BIG: no replaced character lost" \
+    "icvconv: $work/wider: 50000 characters replaced, 200000 bytes in, 1250000 bytes out" \
+    "$(cat "$work/stderr")"
+
+# Output follows input through a pipe: a line is converted and written
+# before the writer closes, also when a character comes in two pieces.
+mkfifo "$work/pipe_in" "$work/pipe_out"
+"$ICVCONV" <"$work/pipe_in" >"$work/pipe_out" 2>"$work/stderr" &
+pid=$!
+exec 3>"$work/pipe_in" 4<"$work/pipe_out"
+bytes 00 41 00 >&3
+sleep 0.2
+bytes 0a >&3
+line=
+read -r -t 10 -u 4 line
+expect_eq "pipe: the first line before the input ends" "A" "$line"
+bytes 4e 00 00 0a >&3
+read -r -t 10 -u 4 line
+expect_eq "pipe: the second line" "a4 40" "$(printf '%s' "$line" | hex)"
+exec 3>&-
+wait "$pid"
+expect_eq "pipe: exit status" "0" "$?"
+exec 4<&-
+
 finish
