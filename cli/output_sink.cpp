@@ -183,18 +183,20 @@ bool output_sink::open_direct(const std::string &target, bool socket)
 
 bool output_sink::open_replace(const std::string &target, bool exists, const struct stat &sb)
 {
-    // A short name of its own, so that a final name of up to NAME_MAX bytes works.
-    std::string temp = folder_of(target) + ".icvconv-XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    // A short name of its own, so that a final name of up to NAME_MAX bytes
+    // works; made where discard() finds it before the file exists.
+    target_ = target;
+    temp_ = folder_of(target) + ".icvconv-XXXXXX";
+    const int fd = mkostemp(temp_.data(), O_CLOEXEC);
     if (fd < 0) {
-        if (exists && (errno == EACCES || errno == EPERM || errno == EROFS))
+        const int err = errno;
+        temp_.clear();
+        if (exists && (err == EACCES || err == EPERM || err == EROFS))
             return open_copy_in(target); // a writable file in a folder that is not
-        return fail(errno);
+        return fail(err);
     }
     mode_ = mode::replace;
     fd_ = fd;
-    temp_ = temp;
-    target_ = target;
     guard_temp(temp_);
     struct stat made {
     };
