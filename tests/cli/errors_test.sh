@@ -100,5 +100,9 @@ for opt in --module-dir --illegal=stop --unmappable=subst --restore-hex= --progr
 done
 run --version
 expect_has "--version" "icvconv " "$(cat "$work/stdout")"
+expect_has "--version names the mapping's source" \
+    "Big5-HKSCS:2008 mapping from Debian package locales 2.36-9+deb12u14, charmap BIG5-HKSCS" \
+    "$(cat "$work/stdout")"
+expect_has "the man page describes the stop message" "cannot convert U+" "$(cat "$SOURCE_DIR/cli/icvconv.1")"
 
 finish
