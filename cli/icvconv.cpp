@@ -119,6 +119,10 @@ public:
     {
         try {
             icv::host::converter conv(o_.to, o_.from, how_);
+            if ((how_.flags & CVB_TRANSLIT) && !o_.silent &&
+                icvh_translit_loaded(conv.native_handle()) == 0)
+                complain("no transliteration module is loaded; characters without an identical "
+                         "form get the replacement character");
             icvconv::output_sink out;
             if (!out.open(o_.output)) {
                 complain(o_.output + ": " + strerror(out.error()));

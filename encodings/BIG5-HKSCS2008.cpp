@@ -75,8 +75,14 @@ int read_big5hk2008_char(generic_iconv_state *st, const unsigned char *inbuf, si
     } else if (inbytesleft < 2) {
         st->_errno = EINVAL;
         return 0;
+    } else if (inbuf[1] < MSB && !is_big5hk_trail(inbuf[1])) {
+        // Only the lead byte is illegal: the ASCII byte after it (a newline, a
+        // quote, a '<') is read again as a character, so that dropping or
+        // replacing the bad lead byte never swallows it.
+        st->_errno = EILSEQ;
+        return 1;
     } else if (!is_big5hk_trail(inbuf[1])) {
-        // The bad trail byte goes with its lead, even an ASCII one.
+        // A byte of 80..A0 or FF is no character on its own: it goes with its lead.
         st->_errno = EILSEQ;
         return 2;
     } else {
@@ -167,7 +173,7 @@ int big5hk2008_to_ucs4(uint32_t *ucs4, const unsigned char *mb, int len)
     // Of four bytes only the first two count.
     uint32_t code = (uint32_t)mb[0] << 8 | mb[1];
     const code_pair *row =
-        find_code_pair(big5hk2008_unicode_tab, last_row(big5hk2008_unicode_tab), code);
+        find_code_pair(big5hk2008_unicode_tab, big5hk2008_unicode_tab_rows - 1, code);
     if (row == nullptr)
         return 0;
     *ucs4 = row->value;

@@ -26,20 +26,17 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "encodings/big5hk_byte_classes.h"
 #include "icv/generic_iconv.h"
 
-inline constexpr bool is_big5hk_lead(unsigned char b)
-{
-    return b >= 0x81 && b <= 0xFE;
-}
+/* The rows of the big5hk2008_unicode_tab that is linked (its count is defined
+ * beside each variant of the table). Not exported. */
+extern "C" const int32_t big5hk2008_unicode_tab_rows;
 
-inline constexpr bool is_big5hk_trail(unsigned char b)
-{
-    return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE);
-}
-
-/* Reads one character: 1 or 2 consumed; EILSEQ with 1 (bad first byte) or 2
- * (bad trail byte, counted with its lead); EINVAL with 0 for a lone lead byte. */
+/* Reads one character: 1 or 2 consumed; EILSEQ with 1 (bad first byte, or a
+ * lead byte followed by an ASCII byte, which is read again as a character) or
+ * 2 (a bad trail byte of 80..A0 or FF, counted with its lead); EINVAL with 0
+ * for a lone lead byte. */
 int read_big5hk2008_char(generic_iconv_state *st, const unsigned char *inbuf, size_t inbytesleft,
                          uint32_t *inc);
 

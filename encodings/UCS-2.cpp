@@ -122,7 +122,14 @@ int ucs4_to_ucs2_inc(uint32_t *inc, const uint32_t *ucs4, size_t ucs4_len)
     if (ucs4_len < sizeof(uint32_t))
         return 0;
     uint32_t u = ucs4[0];
-    if (!is_ucs2_char(u)) // beyond the BMP, every pinc among them
+    // A pinc passes through, so that a module writing UCS-2 from Big5-HKSCS
+    // lets the engine expand it into its code points; where UCS-2 is only
+    // ever the source, as in UCS-2BE%BIG5-HKSCS2008, this is never called.
+    if (u >= ICV_PINC_BASE && u != ICV_NO_CHAR) {
+        *inc = u;
+        return 4;
+    }
+    if (!is_ucs2_char(u)) // beyond the BMP
         return 0;
     *inc = u;
     return 4;

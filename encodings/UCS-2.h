@@ -8,7 +8,7 @@
  * never examined for a byte-order mark and none is ever written.
  *
  * The codec is reached through `ucs2be_desc` (icv/generic_iconv.h); these
- * declarations serve the pair source and the unit tests.
+ * declarations serve the pair's fast path and the unit tests.
  */
 #ifndef ICV_ENCODINGS_UCS_2_H
 #define ICV_ENCODINGS_UCS_2_H

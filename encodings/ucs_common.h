@@ -1,16 +1,17 @@
 /*
  * Constants and helpers shared by codecs whose characters are Unicode-like:
- * the replacement character and the two hex-sequence prefixes as UCS-4, and
- * the ASCII hexadecimal digit test. Each including source gets its own copy.
+ * the replacement character as UCS-4, the two hex-sequence prefixes (the
+ * engine's, from hex_prefixes.h), and the ASCII hexadecimal digit test. Each
+ * including source gets its own copy.
  */
 #ifndef ICV_UCS_COMMON_H
 #define ICV_UCS_COMMON_H
 
 #include <stdint.h>
 
-static const uint32_t GENERIC_UCS4_NON_ID_CHARS[1] = {0x3F};                             /* "?" */
-static const uint32_t GENERIC_NON_ID_UCS4_REPLACE_PREFIX[4] = {0x4E, 0x49, 0x2D, 0x2D};  /* NI-- */
-static const uint32_t GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX[4] = {0x49, 0x4C, 0x2D, 0x2D}; /* IL-- */
+#include "generic_iconv/hex_prefixes.h"
+
+static const uint32_t GENERIC_UCS4_NON_ID_CHARS[1] = {0x3F}; /* "?" */
 
 static inline int ascii_hex_to_int(uint32_t c)
 {

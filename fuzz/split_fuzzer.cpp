@@ -14,24 +14,28 @@
 // memory fault, undefined behaviour or invariant check reached from input.
 //
 // Input layout:
-//   byte 0-1  flags word, little-endian: bits 0-8 select CVB_STR_SKIP_NUL,
+//   byte 0    the module: its pair of codecs, counted through the engine
+//             tests' list (tests/support/engine_pairs.cpp) modulo its length
+//   byte 1-2  flags word, little-endian: bits 0-8 select CVB_STR_SKIP_NUL,
 //             CVB_ILLEGAL_SUBST, CVB_ILLEGAL_DROP, CVB_ILLEGAL_TO_HEX,
 //             CVB_ILLEGAL_FROM_HEX, CVB_NONID_DROP, CVB_NONID_TO_HEX,
 //             CVB_NONID_FROM_HEX, CVB_TRANSLIT; bit 9 also runs a
 //             conversion whose flags change before every call; bit 10 also
 //             runs the one-shot string conversion
-//   byte 2    low 4 bits: number of split points S; high 4 bits: number of
+//   byte 3    low 4 bits: number of split points S; high 4 bits: number of
 //             output sizes R
 //   S bytes   distances between successive split points (0 counts as 1)
 //   R bytes   output room of successive calls, cycled (none: ample room)
 //   1 byte    first room of the end-of-input call (0: ample)
-//   the rest  UCS-2BE input
+//   the rest  input in the module's source form
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "conversion_driver.h"
+#include "engine_pairs.h"
+#include "text_forms.h"
 
 namespace
 {
@@ -50,17 +54,19 @@ uint32_t flags_of(uint32_t word)
     return flags;
 }
 
-const icv_api &module_api()
+// The engine linked in, its handles bound to the pair's codecs.
+icv_api pair_api(const engine_pair &pair)
 {
-    static const icv_api api = [] {
-        icv_api a;
-        a.open_attr = _icv_open_attr;
-        a.iconv = _icv_iconv;
-        a.close = _icv_close;
-        a.iconvctl = _icv_iconvctl;
-        return a;
-    }();
-    return api;
+    icv_api a;
+    a.open_attr = [&pair](int flags, void *) { return open_engine_handle(pair, (uint32_t)flags); };
+    a.iconv = _icv_iconv;
+    a.close = _icv_close;
+    a.iconvctl = _icv_iconvctl;
+    const text_form &from = form_named(pair.from), &to = form_named(pair.to);
+    a.byte_order_mark = from.byte_order_mark;
+    a.longest_cut = from.longest_cut;
+    a.target_ascii_width = to.ascii_width;
+    return a;
 }
 
 [[noreturn]] void fail(const char *what, const std::string &detail)
@@ -73,17 +79,6 @@ void check_rules(const conversion_outcome &o, const char *run)
 {
     if (!o.violations.empty())
         fail(run, o.violations.front());
-}
-
-std::string hex(const bytes &b)
-{
-    std::string s;
-    char buf[4];
-    for (unsigned char c : b) {
-        snprintf(buf, sizeof buf, "%02X ", c);
-        s += buf;
-    }
-    return s;
 }
 
 // The one-shot string conversion into a canary-filled buffer of `room` bytes.
@@ -128,7 +123,8 @@ conversion_outcome convert_pieces_general(const icv_api &api, uint32_t flags, co
 void check_same_as_general_pass(const conversion_outcome &got, const conversion_outcome &general)
 {
     if (got.out != general.out)
-        fail("fast path differs from the general pass", hex(got.out) + "| " + hex(general.out));
+        fail("fast path differs from the general pass",
+             hex_of(got.out) + " | " + hex_of(general.out));
     if (got.err != general.err || got.err_pos != general.err_pos || got.calls != general.calls ||
         got.count_sum != general.count_sum || got.any_failed != general.any_failed)
         fail("fast path differs from the general pass",
@@ -142,8 +138,13 @@ void check_same_as_general_pass(const conversion_outcome &got, const conversion_
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 4)
+    if (size < 5)
         return 0;
+    size_t npairs = 0;
+    const engine_pair *pairs = engine_pairs(&npairs);
+    const engine_pair &pair = pairs[data[0] % npairs];
+    data++;
+    size--;
     const uint32_t word = data[0] | (uint32_t)data[1] << 8;
     const uint32_t flags = flags_of(word);
     const size_t nsplits = data[2] & 15, nsizes = data[2] >> 4;
@@ -163,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     plan.eoi_room = data[at++];
     const bytes in((const char *)data + at, size - at);
 
-    const icv_api &api = module_api();
+    const icv_api api = pair_api(pair);
     const conversion_outcome ref = convert_one_shot(api, flags, in);
     check_rules(ref, "one call");
     const conversion_outcome got = convert_pieces(api, flags, in, plan);
@@ -172,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     if ((flags & RESTORE_FLAGS) == 0 && !got.excluded) {
         if (got.out != ref.out)
-            fail("pieces differ from one call", hex(got.out) + "| " + hex(ref.out));
+            fail("pieces differ from one call", hex_of(got.out) + " | " + hex_of(ref.out));
         if (got.err != ref.err || got.err_pos != ref.err_pos)
             fail("pieces differ from one call", "error " + std::to_string(got.err) + " at " +
                                                     std::to_string(got.err_pos) + ", one call " +
@@ -196,8 +197,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         api.close(cd);
         check_rules(changing, "changing flags");
     }
-    if (word & (1u << 10))
+    // The one-shot entry point linked in is the UCS-2BE module's.
+    if ((word & (1u << 10)) && &pair == find_engine_pair("UCS-2BE", "BIG5-HKSCS2008"))
         check_iconvstr(in, flags,
-                       plan.out_sizes.empty() ? ample_room(in.size()) : plan.out_sizes[0]);
+                       plan.out_sizes.empty() ? ample_room(api, in.size()) : plan.out_sizes[0]);
     return 0;
 }

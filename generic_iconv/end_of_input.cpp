@@ -15,11 +15,7 @@
 static int generic_iconv_reset(generic_iconv_state *st, char **outbuf, size_t *outbytesleft)
 {
     ICV_ASSERT(st->from_enc != st->to_enc, "st->from_enc != st->to_enc");
-    if (!write_pending_chars(st, st->comp_buf, st->comp_buf_len, outbuf, outbytesleft) &&
-        st->_errno == E2BIG)
-        return 0;
-    st->comp_buf_len = 0;
-    return 1;
+    return write_waiting(st, st->comp_buf, &st->comp_buf_len, outbuf, outbytesleft);
 }
 
 size_t generic_iconv_end_of_input(generic_iconv_state *st, char **outbuf, size_t *outbytesleft)
@@ -31,7 +27,8 @@ size_t generic_iconv_end_of_input(generic_iconv_state *st, char **outbuf, size_t
     if (outbuf != NULL && *outbuf != NULL) {
         if (src->post_convert)
             src->post_convert(st->from_enc_udata);
-        if (st->restore_buf_len > 0 && !flush_restore_buf(st, outbuf, outbytesleft)) {
+        if (st->restore_buf_len > 0 &&
+            !write_waiting(st, st->restore_buf, &st->restore_buf_len, outbuf, outbytesleft)) {
             errno = E2BIG;
             return (size_t)-1;
         }

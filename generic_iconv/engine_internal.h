@@ -39,7 +39,7 @@ static inline int read_source_char(generic_iconv_state *st, const unsigned char 
 
 /*
  * An optional fast path, supplied by the side that knows both codecs (a
- * module's pair source); NULL when the module has none. While `applies` says
+ * module's fast-path source); NULL when the module has none. While `applies` says
  * the handle's state and flags need no special treatment, `run` converts a
  * run of characters, committing each exactly as a pass would, and stops at
  * the first character that needs the general pass (or does not fit).
@@ -57,7 +57,7 @@ extern "C" const icv_fast_path *const icv_pair_fast_path;
 #define ICV_FAST_PATH_WORTHWHILE 4
 #define ICV_FAST_PATH_MAX_BACKOFF 256
 
-/* --- generic_iconv.cpp: conversion of pending values and writing of lists --- */
+/* --- output_list.cpp: conversion of incs and writing of lists --- */
 
 /* Converts n source incs that are known to convert into target incs; returns
  * the number produced. */
@@ -69,14 +69,12 @@ size_t incs_to_incs(generic_iconv_state *st, const uint32_t *src, size_t n, uint
 int write_output_list(generic_iconv_state *st, const uint32_t *list, size_t n, char **outbuf,
                       size_t *outbytesleft);
 
-/* Writes source characters held in the handle as ordinary characters.
- * Returns 1 when written, 0 on a failed write (E2BIG in `_errno` when no room). */
-int write_pending_chars(generic_iconv_state *st, const uint32_t *src, size_t n, char **outbuf,
-                        size_t *outbytesleft);
-
-/* Writes the characters held in restore_buf as text and empties it; returns
- * 0, keeping them all, when they do not fit (E2BIG). */
-int flush_restore_buf(generic_iconv_state *st, char **outbuf, size_t *outbytesleft);
+/* Writes the *len source characters that wait in the handle (restore_buf or
+ * comp_buf) as ordinary characters, one list, and sets *len to 0. Returns 0,
+ * keeping them all, when they do not fit (E2BIG); a write that fails
+ * otherwise drops them. */
+int write_waiting(generic_iconv_state *st, const uint32_t *waiting, uint64_t *len, char **outbuf,
+                  size_t *outbytesleft);
 
 /* --- composition.cpp --- */
 

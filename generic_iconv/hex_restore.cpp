@@ -74,7 +74,8 @@ enum restore_outcome hex_restore_attempt(generic_iconv_state *st, char **inbuf, 
     // No sequence: what earlier calls held back is text after all.
     st->_errno = 0;
     st->restore_buf_len = carried;
-    if (carried > 0 && !flush_restore_buf(st, outbuf, outbytesleft))
+    if (carried > 0 &&
+        !write_waiting(st, st->restore_buf, &st->restore_buf_len, outbuf, outbytesleft))
         return RESTORE_E2BIG;
     if (src->post_convert)
         src->post_convert(st->from_enc_udata);

@@ -1,6 +1,6 @@
 /*
  * Entry points shared by converter modules: everything but _icv_open, which
- * each module's pair source supplies because it binds the two codecs.
+ * binds a module's two codecs and is compiled per module (pairs/pair_open.cpp).
  */
 #include <errno.h>
 #include <stdlib.h>

@@ -12,10 +12,8 @@
 #include <string.h>
 
 #include "generic_iconv/engine_internal.h"
+#include "generic_iconv/hex_prefixes.h"
 #include "generic_iconv/icv_assert.h"
-
-static const uint32_t GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX[4] = {0x49, 0x4C, 0x2D, 0x2D}; /* IL-- */
-static const uint32_t GENERIC_NON_ID_UCS4_REPLACE_PREFIX[4] = {0x4E, 0x49, 0x2D, 0x2D};  /* NI-- */
 static const char hex_digits[] = "0123456789ABCDEF";
 
 /* One UCS-4 character of the hex string as a target value. */

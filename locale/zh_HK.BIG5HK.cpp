@@ -4,7 +4,7 @@
 
 #include <errno.h>
 
-#include "encodings/BIG5-HKSCS2008.h"
+#include "encodings/big5hk_byte_classes.h"
 
 namespace
 {
@@ -39,6 +39,8 @@ extern "C" ICV_EXPORT int __mbtowc_dense_big5hk(void *, uint32_t *pwc, const uns
         return -1;
     unsigned char trail = s[1];
     if (!is_big5hk_trail(trail)) {
+        // -1 carries no length: a caller that steps on by one byte reads an
+        // ASCII byte after the lead again, as the codec's byte reader does.
         errno = EILSEQ;
         return -1;
     }

@@ -23,6 +23,7 @@
 
 #include "encodings/UCS-2.h"
 #include "encodings/find_code_pairs.h"
+#include "encodings/unicode_comp_hk.h"
 #include "generic_iconv/engine_internal.h"
 
 namespace
@@ -37,6 +38,30 @@ constexpr size_t FIRST_BLOCK = 16;
 constexpr size_t BLOCK = 512;
 // The vector passes read and write up to this many entries past their count.
 constexpr size_t SLACK = 8;
+
+// The letters that begin a composition sequence, U+00CA and U+00EA: while
+// composing, a run stops at them. They differ in one bit of the low byte,
+// so that one vector compare finds both.
+constexpr uint32_t COMP_LETTER_UPPER = 0x00CA;
+constexpr uint32_t COMP_LETTER_LOWER = 0x00EA;
+constexpr uint32_t COMP_LETTER_BIT = COMP_LETTER_UPPER ^ COMP_LETTER_LOWER;
+
+constexpr bool stop_letters_are_the_table_firsts()
+{
+    bool upper = false, lower = false;
+    for (const comp_row &row : UNICODE_COMP_HK_ROWS) {
+        upper |= row.seq[0] == COMP_LETTER_UPPER;
+        lower |= row.seq[0] == COMP_LETTER_LOWER;
+        if (row.seq[0] != COMP_LETTER_UPPER && row.seq[0] != COMP_LETTER_LOWER)
+            return false;
+    }
+    return upper && lower;
+}
+static_assert(stop_letters_are_the_table_firsts(),
+              "the fast path stops at exactly the first codes of unicode_comp_hk_tab");
+static_assert((COMP_LETTER_UPPER | COMP_LETTER_LOWER) < 0x100 &&
+                  (COMP_LETTER_BIT & (COMP_LETTER_BIT - 1)) == 0,
+              "the vector test finds both letters with one compare");
 
 bool fast_path_applies(const generic_iconv_state *st)
 {
@@ -60,7 +85,7 @@ inline bool is_stop(uint32_t u, bool composing, bool nul_stops)
 {
     if ((u == 0 && nul_stops) || u == 0xFEFF || (u >= 0xD800 && u <= 0xDFFF) || u >= 0xFFFE)
         return true;
-    return composing && (u == 0x00CA || u == 0x00EA);
+    return composing && (u == COMP_LETTER_UPPER || u == COMP_LETTER_LOWER);
 }
 
 /* ASCII is written as it is; every other plain unit is looked up. */
@@ -90,8 +115,9 @@ inline __m128i stop_lanes(__m128i v, __m128i composing, __m128i nul_stops)
                                               _mm_set1_epi16(0x00D8))); // D800..DFFF
     stop = _mm_or_si128(stop, _mm_cmpeq_epi16(_mm_or_si128(v, _mm_set1_epi16(0x0100)),
                                               _mm_set1_epi16((short)0xFFFF))); // FFFE, FFFF
-    __m128i letter = _mm_cmpeq_epi16(_mm_or_si128(v, _mm_set1_epi16(0x2000)),
-                                     _mm_set1_epi16((short)0xEA00)); // U+00CA, U+00EA
+    __m128i letter =
+        _mm_cmpeq_epi16(_mm_or_si128(v, _mm_set1_epi16((short)(COMP_LETTER_BIT << 8))),
+                        _mm_set1_epi16((short)((COMP_LETTER_UPPER | COMP_LETTER_LOWER) << 8)));
     return _mm_or_si128(stop, _mm_and_si128(letter, composing));
 }
 #endif

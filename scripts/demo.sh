@@ -3,13 +3,15 @@
 # Big5-HKSCS:2008, showing input and output as hex so a person can check it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup-debian.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target icvconv icv_module >/dev/null
+./scripts/setup-debian.sh demo
+if ! build_output=$(cmake --workflow --preset demo 2>&1); then
+  echo "$build_output" >&2
+  exit 1
+fi
 
 sample=samples/hello.ucs2be
-out=build/release/hello.big5hkscs
-build/release/cli/icvconv -o "$out" "$sample"
+out=build/demo/hello.big5hkscs
+build/demo/cli/icvconv -o "$out" "$sample"
 echo "UCS-2BE input ($sample):"
 xxd -g2 "$sample"
 echo "Big5-HKSCS:2008 output ($out):"

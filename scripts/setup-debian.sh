@@ -1,12 +1,25 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the benchmarks need on Debian 12.
+# Installs on Debian 12 what the project needs:
+#
+#   scripts/setup-debian.sh demo    the compiler, CMake and Ninja, and xxd: enough
+#                                   for scripts/demo.sh
+#   scripts/setup-debian.sh         all of it: also what the tests, the sanitizer,
+#                                   valgrind and fuzzing runs and the benchmarks need
+#
 # Safe to run again: packages already present are skipped.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config python3 libgtest-dev libgmock-dev
-          libbenchmark-dev libicu-dev clang libclang-rt-14-dev valgrind xxd
-          # Traditional Chinese message catalogues: the benchmark's real-text corpus
-          libc-l10n libglib2.0-data libgtk2.0-common iso-codes gnupg-l10n)
+demo=(g++ cmake ninja-build xxd)
+rest=(pkg-config python3 libgtest-dev libgmock-dev valgrind clang libclang-rt-14-dev clang-format
+      libbenchmark-dev libicu-dev
+      # Traditional Chinese message catalogues: the benchmark's real-text corpus
+      libc-l10n libglib2.0-data libgtk2.0-common iso-codes gnupg-l10n)
+
+case ${1:-all} in
+  demo) packages=("${demo[@]}") ;;
+  all) packages=("${demo[@]}" "${rest[@]}") ;;
+  *) echo "usage: $0 [demo|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

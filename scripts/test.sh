@@ -1,34 +1,130 @@
 #!/usr/bin/env bash
-# Builds everything and runs every check:
-#  1. the default build and its whole test suite;
-#  2. the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer;
-#  3. the threads test under ThreadSanitizer;
-#  4. the behaviour tests once under valgrind memcheck;
-#  5. a one-minute fuzzing campaign from the committed seeds.
+# Builds everything and runs every check, stage by stage:
+#   default   the default build and its whole test suite;
+#   asan      the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer;
+#   tsan      the threads test under ThreadSanitizer;
+#   valgrind  the tests of the default build once under valgrind memcheck;
+#   fuzz      a one-minute fuzzing campaign from the committed seeds.
+#
+#   scripts/test.sh [stage...]       all stages when none is named
+#
+# Prints each stage, each suite's summary and the failures in full; the whole
+# output of every build and test goes to build/test.log. Exit status 1 when a
+# stage fails (the later stages still run). ICV_JOBS=<n> sets the parallel jobs
+# of builds and tests (default: the CPUs this process may run on).
+#
+# Exhaustive sweeps run in full in the default stage; under the sanitizers and
+# valgrind they take every ICV_SWEEP_SAMPLE-th value and the values that tell
+# (the asan and tsan test presets set it, the valgrind stage below).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+all_stages=(default asan tsan valgrind fuzz)
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")
+for s in "${stages[@]}"; do
+  [[ " ${all_stages[*]} " == *" $s "* ]] || { echo "unknown stage '$s' (${all_stages[*]})" >&2; exit 2; }
+done
+
 ./scripts/setup-debian.sh
-jobs=$(nproc)
+export CMAKE_BUILD_PARALLEL_LEVEL=${ICV_JOBS:-$(nproc)}
+export CTEST_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL
+valgrind_sweep_sample=61
 
-step() { printf '\n=== %s\n' "$*"; }
+mkdir -p build
+log=build/test.log
+: >"$log"
+echo "Full output: $log"
 
-step "default build and tests"
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$jobs"
-ctest --preset default -j "$jobs"
+# The failed tests of a ctest run, each with its whole output, from the JUnit file.
+print_failed_tests() {
+  [ -f "$1" ] || return 0
+  python3 - "$1" <<'EOF'
+import sys
+import xml.etree.ElementTree as ET
+for case in ET.parse(sys.argv[1]).getroot().iter("testcase"):
+    if case.get("status") in ("fail", "failed") or case.find("failure") is not None:
+        failure = case.find("failure")
+        why = failure.get("message", "") if failure is not None else ""
+        print("--- %s (%s)" % (case.get("name"), why or "failed"))
+        print((case.findtext("system-out") or "").rstrip())
+EOF
+}
 
-step "AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs"
+# What a failed stage shows: build and configure errors, then what the stage itself reports.
+print_failure() {
+  local stage=$1 part=$2
+  sed -n '/^FAILED: /,/^ninja: build stopped/p' "$part"
+  grep -A 20 '^CMake Error' "$part" || true
+  case $stage in
+    default | asan | tsan)
+      sed -n '/^The following tests FAILED:/,/^$/p' "$part"
+      print_failed_tests "build/$stage/Testing/results.xml"
+      ;;
+    valgrind) grep -Ev '  ok  [0-9.]+s$|  skipped: ' "$part" || true ;;
+    fuzz) grep -Ev "^(#[0-9]+"$'\t'"|INFO: |\[[0-9]+/[0-9]+\] |stat::|Dictionary: )" "$part" ||
+      true ;;
+  esac
+}
 
-step "ThreadSanitizer: handles on many threads"
-cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs" --target module_threads_test
-ctest --preset tsan -R '^module\.threads\.'
+# The lines that sum a stage up.
+print_summary() {
+  local stage=$1 part=$2
+  case $stage in
+    default | asan | tsan) grep -E '^[0-9]+% tests passed|^Total Test time' "$part" || true ;;
+    valgrind) grep -E '^[0-9]+ runs, [0-9]+ failed' "$part" || true ;;
+    fuzz) grep -E '^Done [0-9]+ runs|^stat::number_of_executed_units|^stat::new_units_added' \
+      "$part" || true ;;
+  esac
+}
 
-step "valgrind memcheck"
-python3 tests/reliability/run-valgrind.py build/default
+run_stage() {
+  local stage=$1
+  case $stage in
+    default | asan | tsan) rm -f "build/$stage/Testing/results.xml"
+      cmake --workflow --preset "$stage" ;;
+    valgrind)
+      cmake --preset default && cmake --build --preset default
+      # All tests, the sweeps too (sampled): -LE with a label no test has.
+      ICV_SWEEP_SAMPLE=$valgrind_sweep_sample \
+        python3 tests/reliability/run-valgrind.py build/default -LE '^$' ;;
+    fuzz) fuzz/run-campaign.sh 60 ;;
+  esac
+}
 
-step "fuzzing, 60 seconds"
-fuzz/run-campaign.sh 60
+declare -A titles=(
+  [default]="default build and tests"
+  [asan]="AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
+  [tsan]="ThreadSanitizer: handles on many threads"
+  [valgrind]="valgrind memcheck over the default build's tests"
+  [fuzz]="fuzzing, 60 seconds"
+)
+failed=()
+part=$(mktemp)
+trap 'rm -f "$part"' EXIT
+total_start=$SECONDS
+for stage in "${stages[@]}"; do
+  printf '\n=== %s: %s\n' "$stage" "${titles[$stage]}" | tee -a "$log"
+  from=$(($(stat -c %s "$log") + 1))
+  start=$SECONDS
+  status=0
+  run_stage "$stage" >>"$log" 2>&1 </dev/null || status=$?
+  tail -c "+$from" "$log" >"$part"
+  print_summary "$stage" "$part"
+  if [ "$status" -eq 0 ]; then
+    result="ok"
+  else
+    print_failure "$stage" "$part"
+    result="FAILED (exit $status)"
+    failed+=("$stage")
+  fi
+  printf '%s: %s, %ds\n' "$stage" "$result" $((SECONDS - start)) | tee -a "$log"
+done
+
+printf '\n%d stage(s), %ds; ' "${#stages[@]}" $((SECONDS - total_start))
+if [ ${#failed[@]} -eq 0 ]; then
+  echo "all passed"
+else
+  echo "FAILED: ${failed[*]} (full output in $log)"
+  exit 1
+fi

@@ -17,8 +17,9 @@ import gzip
 import hashlib
 import os
 import re
-import subprocess
 import sys
+
+import derive_support
 
 SCRIPT_PATH = "tools/derive_big5hkscs2008_map.py"
 REGENERATE_COMMAND = "python3 " + SCRIPT_PATH
@@ -317,17 +318,6 @@ def check_rows(rows):
 # ---------------------------------------------------------------------------
 # Output
 # ---------------------------------------------------------------------------
-def locales_version():
-    try:
-        out = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "locales"],
-                             check=True, capture_output=True, text=True).stdout.strip()
-    except (OSError, subprocess.CalledProcessError) as e:
-        fail("cannot read the version of the locales package: %s" % e)
-    if not out:
-        fail("the locales package is not installed")
-    return out
-
-
 def render(rows, version, charmap_path, charmap_sha256, charmap_counts):
     regular, irreversible = charmap_counts
     lines = [
@@ -357,7 +347,7 @@ def main():
     parser.add_argument("--output", default=DEFAULT_OUTPUT, help="data file to write")
     args = parser.parse_args()
 
-    version = locales_version()
+    version = derive_support.locales_version(fail)
     try:
         with gzip.open(args.charmap, "rb") as f:
             raw = f.read()
@@ -372,10 +362,7 @@ def main():
 
     text = render(rows, version, args.charmap, hashlib.sha256(raw).hexdigest(),
                   (len(charmap_rows) - irreversible, irreversible))
-    tmp = args.output + ".tmp"
-    with open(tmp, "w", encoding="ascii", newline="\n") as f:
-        f.write(text)
-    os.replace(tmp, args.output)
+    derive_support.write_data_file(args.output, text)
     print("%s: %d rows (%d from the charmap, %d %%IRREVERSIBLE%%; %d added, %d charmap rows replaced)"
           % (args.output, len(rows), len(charmap_rows), irreversible, len(DEPARTURE_ROWS), len(replaced)))
 

@@ -1,13 +1,20 @@
-// Build-time generator of unicode_big5hk2008_tab.
+// Build-time generator of the Big5-HKSCS:2008 mapping tables.
 //
 //   gen_mapping_table <data/BIG5-HKSCS2008.txt> <unicode_big5hk2008_tab.cpp>
+//   gen_mapping_table --decoding <data/BIG5-HKSCS2008.txt> <big5hk2008_tables_decoding.cpp>
 //
 // Reads the committed data file (one row per line, "U+<key> 0x<Big5 code>",
 // '#' lines and blank lines ignored), checks that it holds the table's rows in
-// the order the lookup needs, and writes the C++ source that defines the
-// forward table and the one-row placeholder of the reverse table. The data
-// file's rows are copied as they stand: their order is decided by
+// the order the lookup needs, and writes a C++ source that defines the forward
+// table unicode_big5hk2008_tab and a reverse table big5hk2008_unicode_tab with
+// its row count big5hk2008_unicode_tab_rows beside it. The data file's rows are
+// copied as they stand: their order is decided by
 // tools/derive_big5hkscs2008_map.py, not here.
+//
+// The reverse table comes in two variants. By default it is a one-row
+// placeholder, for modules that never read Big5. With --decoding it holds every
+// Big5 code of the data once, ordered by code: each code decodes to the key of
+// its forward row, except for the codes listed under "Decoding decisions".
 
 #include <cstdint>
 #include <cstdio>
@@ -15,43 +22,73 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "encodings/encoding_common.h"
+#include "generator_support.h"
+
 namespace
 {
 
+using generator::parse_hex;
+using generator::short_name;
+
 constexpr std::size_t table_rows = 18470;
 
-struct row {
-    std::uint32_t key;
-    std::uint32_t value;
+using row = code_pair;
+
+// ---------------------------------------------------------------------------
+// Decoding decisions: the codes whose reverse row is not simply the key of
+// their forward row. `forward_key` is checked against the data file, so that a
+// changed data file cannot silently move a decision onto another code.
+// ---------------------------------------------------------------------------
+
+struct decoding_decision {
+    std::uint32_t code;        // Big5 code
+    std::uint32_t forward_key; // the key of its forward row
+    std::uint32_t decoded;     // the value of its reverse row
 };
 
-// Parses the hexadecimal digits of `text` (between min_digits and max_digits of them).
-std::optional<std::uint32_t> parse_hex(std::string_view text, std::size_t min_digits,
-                                       std::size_t max_digits)
-{
-    if (text.size() < min_digits || text.size() > max_digits)
-        return std::nullopt;
-    std::uint32_t v = 0;
-    for (char c : text) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else
-            return std::nullopt;
-        v = v << 4 | static_cast<std::uint32_t>(d);
-    }
-    return v;
-}
+// The four codes that stand for a letter with a combining mark decode to their
+// pinc, which the engine expands into the two code points. Their forward keys
+// are private-use code points that only give them one-code-point rows; decoding
+// to those would lose the sequences, which then would not round-trip.
+constexpr decoding_decision composed_codes[] = {
+    {0x8862, 0xF325, 0xFFFF0002}, // U+00CA U+0304
+    {0x8864, 0xF327, 0xFFFF0003}, // U+00CA U+030C
+    {0x88A3, 0xF344, 0xFFFF0000}, // U+00EA U+0304
+    {0x88A5, 0xF346, 0xFFFF0001}, // U+00EA U+030C
+};
+
+// The seven codes the forward table keys by U+FFFD (the charmap has no row for
+// them) decode to what plain Big5 gives them. Text holds them, and decoding
+// them to U+FFFD would lose characters that every Big5 reader knows.
+constexpr decoding_decision replacement_keyed_codes[] = {
+    {0xA1C3, 0xFFFD, 0xFFE3}, // fullwidth macron
+    {0xA1C5, 0xFFFD, 0x02CD}, // modifier letter low macron
+    {0xA1FE, 0xFFFD, 0xFF0F}, // fullwidth solidus, as 0xA241
+    {0xA240, 0xFFFD, 0xFF3C}, // fullwidth reverse solidus, as 0xA242
+    {0xA2CC, 0xFFFD, 0x5341}, // the hanzi of 0xA451
+    {0xA2CE, 0xFFFD, 0x5345}, // the hanzi of 0xA4CA
+    {0xA15A, 0xFFFD, 0x2574}, // box drawings light left
+};
+
+// Eight box-drawing code points have two codes each. The code that the forward
+// search does not return decodes to the same code point all the same: both
+// codes are in use for that character, and a code that decodes to nothing
+// would turn valid text into errors. Listed so that the generator can check
+// that these are exactly the duplicates the data file holds.
+constexpr decoding_decision box_drawing_duplicates[] = {
+    {0xA27E, 0x256D, 0x256D}, {0xA2A1, 0x256E, 0x256E}, {0xA2A4, 0x2550, 0x2550},
+    {0xF9E9, 0x255E, 0x255E}, {0xF9EA, 0x256A, 0x256A}, {0xF9EB, 0x2561, 0x2561},
+    {0xF9FC, 0x2570, 0x2570}, {0xF9FD, 0x256F, 0x256F},
+};
 
 // "U+XXXX 0xXXXX": a Unicode scalar value (4 to 6 digits) and a two-byte code.
 std::optional<row> parse_row(const std::string &line)
@@ -69,18 +106,9 @@ std::optional<row> parse_row(const std::string &line)
     return row{*k, *v};
 }
 
-// The last two components of a path ("data/BIG5-HKSCS2008.txt"), so that the
-// banner does not depend on where the tree is checked out.
-std::string short_name(const std::filesystem::path &p)
-{
-    auto parent = p.parent_path().filename();
-    return parent.empty() ? p.filename().string() : (parent / p.filename()).string();
-}
-
 [[noreturn]] void fail(const std::string &message)
 {
-    std::cerr << "gen_mapping_table: " << message << '\n';
-    std::exit(1);
+    generator::fail("gen_mapping_table", message);
 }
 
 std::vector<row> read_rows(const std::filesystem::path &data)
@@ -110,37 +138,131 @@ std::vector<row> read_rows(const std::filesystem::path &data)
     return rows;
 }
 
-std::string render(const std::vector<row> &rows, const std::filesystem::path &data,
-                   const std::filesystem::path &out)
+std::string hex(std::uint32_t v)
 {
-    std::string s;
-    s += "/*\n"
-         " * generated file, do not edit; regenerate with tools/gen_mapping_table.cpp:\n"
-         " *   gen_mapping_table " +
-         short_name(data) + " " + short_name(out) +
-         "\n"
-         " * (the build does this). The rows come from " +
-         short_name(data) +
-         ",\n"
-         " * which tools/derive_big5hkscs2008_map.py derives from the glibc charmap.\n"
-         " */\n"
-         "#include \"icv/generic_iconv.h\"\n"
-         "\n"
-         "/* UCS-4 -> Big5-HKSCS:2008, ordered by key for find_code_pair. */\n"
-         "extern \"C\" ICV_EXPORT const code_pair unicode_big5hk2008_tab[" +
-         std::to_string(table_rows) + "] = {\n";
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%04X", static_cast<unsigned>(v));
+    return buf;
+}
+
+template <std::size_t N>
+void apply_decisions(std::map<std::uint32_t, std::uint32_t> &decoded,
+                     const decoding_decision (&decisions)[N])
+{
+    for (const decoding_decision &d : decisions) {
+        auto it = decoded.find(d.code);
+        if (it == decoded.end() || it->second != d.forward_key)
+            fail("decoding decision for " + hex(d.code) + ": the data file does not key it by U+" +
+                 hex(d.forward_key).substr(2));
+        it->second = d.decoded;
+    }
+}
+
+// The codes whose decoded code point encodes to another code or to none: the
+// forward search, as the codec runs it, does not lead back to them. A pinc is
+// left out, since composition turns its sequence back into its code.
+std::set<std::uint32_t> decode_only_codes(const std::vector<row> &forward,
+                                          const std::vector<row> &reverse)
+{
+    std::set<std::uint32_t> codes;
+    const auto last = static_cast<std::int32_t>(forward.size()) - 1;
+    for (const row &r : reverse) {
+        if (r.value >= ICV_PINC_BASE)
+            continue;
+        const code_pair *hit = find_code_pair(forward.data(), last, r.value);
+        if (hit == nullptr || hit->value != r.key)
+            codes.insert(r.key);
+    }
+    return codes;
+}
+
+// Big5 -> UCS-4 for every code of the data, ordered by code.
+std::vector<row> reverse_rows(const std::vector<row> &forward)
+{
+    std::map<std::uint32_t, std::uint32_t> decoded;
+    for (const row &r : forward)
+        if (!decoded.emplace(r.value, r.key).second)
+            fail(hex(r.value) + " is the value of two rows");
+    apply_decisions(decoded, composed_codes);
+    apply_decisions(decoded, replacement_keyed_codes);
+    apply_decisions(decoded, box_drawing_duplicates);
+
+    std::vector<row> reverse;
+    for (const auto &[code, value] : decoded)
+        reverse.push_back(row{code, value});
+
+    std::set<std::uint32_t> expected;
+    for (const decoding_decision &d : replacement_keyed_codes)
+        expected.insert(d.code);
+    for (const decoding_decision &d : box_drawing_duplicates)
+        expected.insert(d.code);
+    const std::set<std::uint32_t> found = decode_only_codes(forward, reverse);
+    if (found != expected) {
+        std::string list;
+        for (std::uint32_t code : found)
+            list += " " + hex(code);
+        fail("the codes that decode to a code point encoding elsewhere are" + list +
+             "; the decisions list others");
+    }
+    return reverse;
+}
+
+// Four rows a line; `format` prints a row's key and value (code points with
+// five digits, Big5 codes with four).
+void render_rows(std::string &s, const std::vector<row> &rows, const char *format)
+{
     char buf[48];
     for (std::size_t i = 0; i < rows.size(); i++) {
-        std::snprintf(buf, sizeof buf, "%s{0x%05X, 0x%04X},", i % 4 == 0 ? "    " : " ",
-                      static_cast<unsigned>(rows[i].key), static_cast<unsigned>(rows[i].value));
+        s += i % 4 == 0 ? "    " : " ";
+        std::snprintf(buf, sizeof buf, format, static_cast<unsigned>(rows[i].key),
+                      static_cast<unsigned>(rows[i].value));
         s += buf;
         if (i % 4 == 3 || i + 1 == rows.size())
             s += '\n';
     }
-    s += "};\n"
+}
+
+// The source file. `reverse` empty: the placeholder reverse table.
+std::string render(const std::vector<row> &forward, const std::vector<row> &reverse,
+                   const std::filesystem::path &data, const std::filesystem::path &out)
+{
+    const std::string command = std::string("gen_mapping_table ") +
+                                (reverse.empty() ? "" : "--decoding ") + short_name(data) + " " +
+                                short_name(out);
+    std::string s;
+    s += "/*\n"
+         " * generated file, do not edit; regenerate with tools/gen_mapping_table.cpp:\n"
+         " *   " +
+         command +
          "\n"
-         "/* Big5 -> UCS-4: a placeholder row; no two-byte code has the key 0. */\n"
-         "extern \"C\" ICV_EXPORT const code_pair big5hk2008_unicode_tab[1] = {{0, 0}};\n";
+         " * (the build does this). The rows come from " +
+         short_name(data) +
+         ",\n"
+         " * which tools/derive_big5hkscs2008_map.py derives from the glibc charmap.\n";
+    if (!reverse.empty())
+        s += " * The codes that decode otherwise than to their forward key are listed,\n"
+             " * with the reasons, in the generator.\n";
+    s += " */\n"
+         "#include \"encodings/BIG5-HKSCS2008.h\"\n"
+         "\n"
+         "/* UCS-4 -> Big5-HKSCS:2008, ordered by key for find_code_pair. */\n"
+         "extern \"C\" ICV_EXPORT const code_pair unicode_big5hk2008_tab[" +
+         std::to_string(forward.size()) + "] = {\n";
+    render_rows(s, forward, "{0x%05X, 0x%04X},");
+    s += "};\n\n";
+    if (reverse.empty()) {
+        s += "/* Big5 -> UCS-4: a placeholder row; no two-byte code has the key 0. */\n"
+             "extern \"C\" ICV_EXPORT const code_pair big5hk2008_unicode_tab[1] = {{0, 0}};\n";
+    } else {
+        s += "/* Big5-HKSCS:2008 -> UCS-4 (a pinc for the four composed codes), every code\n"
+             " * once, ordered by code for find_code_pair. */\n"
+             "extern \"C\" ICV_EXPORT const code_pair big5hk2008_unicode_tab[" +
+             std::to_string(reverse.size()) + "] = {\n";
+        render_rows(s, reverse, "{0x%04X, 0x%05X},");
+        s += "};\n";
+    }
+    s += "extern \"C\" const int32_t big5hk2008_unicode_tab_rows = " +
+         std::to_string(reverse.empty() ? 1 : reverse.size()) + ";\n";
     return s;
 }
 
@@ -148,21 +270,13 @@ std::string render(const std::vector<row> &rows, const std::filesystem::path &da
 
 int main(int argc, char **argv)
 {
-    if (argc != 3)
-        fail("usage: gen_mapping_table <data file> <output .cpp>");
-    const std::filesystem::path data = argv[1], out = argv[2];
-    const std::string text = render(read_rows(data), data, out);
-
-    // Write beside the output and rename, so a failed run leaves no half file.
-    const std::filesystem::path tmp = out.string() + ".tmp";
-    {
-        std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-        if (!(o << text) || !o.flush())
-            fail("cannot write " + tmp.string());
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, out, ec);
-    if (ec)
-        fail("cannot rename " + tmp.string() + " to " + out.string() + ": " + ec.message());
+    const bool decoding = argc == 4 && std::string_view(argv[1]) == "--decoding";
+    if (argc != 3 && !decoding)
+        fail("usage: gen_mapping_table [--decoding] <data file> <output .cpp>");
+    const std::filesystem::path data = argv[argc - 2], out = argv[argc - 1];
+    const std::vector<row> forward = read_rows(data);
+    const std::string text =
+        render(forward, decoding ? reverse_rows(forward) : std::vector<row>{}, data, out);
+    generator::write_file("gen_mapping_table", out, text);
     return 0;
 }

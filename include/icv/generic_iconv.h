@@ -88,10 +88,18 @@ ICV_EXPORT size_t _generic_iconv(generic_iconv_state *st, char **inbuf, size_t *
 /* Exported codec data. */
 ICV_EXPORT extern const encoding_desc ucs2be_desc;
 ICV_EXPORT extern const encoding_desc big5hk2008_desc;
+ICV_EXPORT extern const encoding_desc utf8_desc;
+ICV_EXPORT extern const encoding_desc utf16be_desc;
+ICV_EXPORT extern const encoding_desc utf16le_desc;
+ICV_EXPORT extern const encoding_desc utf32be_desc;
+ICV_EXPORT extern const encoding_desc utf32le_desc;
 ICV_EXPORT extern const code_pair pinc_hkscs2008_tab[4];
 ICV_EXPORT extern const code_pair hkscs2008_pinc_tab[4];
 ICV_EXPORT extern const code_pair unicode_big5hk2008_tab[18470];
-ICV_EXPORT extern const code_pair big5hk2008_unicode_tab[1];
+/* Of unknown bound: a module links one of two variants, a one-row placeholder
+ * when none of its pairings reads Big5, every Big5 code when one does. The
+ * codec searches the rows of the variant linked, whose count is beside it. */
+ICV_EXPORT extern const code_pair big5hk2008_unicode_tab[];
 ICV_EXPORT extern const comp_row unicode_comp_hk_tab[4];
 
 /* Dense wide-character code of the Big5-HK locale. */

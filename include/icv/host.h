@@ -153,6 +153,14 @@ ICVH_API size_t icvh_iconv(icvh_t cd, char **inbuf, size_t *inbytesleft, char **
  */
 ICVH_API int icvh_ctl(icvh_t cd, int request, void *arg);
 
+/*
+ * Whether the conversion's handle loaded a transliteration module, so that
+ * CVB_TRANSLIT has an effect: 1 or 0. -1 with errno ENOTSUP when its module
+ * is not built on the generic engine (it does not export _generic_iconv) and
+ * cannot tell, EBADF for a NULL handle.
+ */
+ICVH_API int icvh_translit_loaded(icvh_t cd);
+
 /* Module that serves the conversion. */
 ICVH_API icvh_module *icvh_conv_module(icvh_t cd);
 

@@ -2,6 +2,7 @@
 // an open conversion, and exceptions for failures to find, load or open.
 // Conversion calls themselves report E2BIG, EINVAL and EILSEQ as values,
 // since those are ordinary events of a streaming conversion.
+// Needs C++17 or later; the CMake target icvhost::icvhost asks for it.
 #ifndef ICV_HOST_HPP
 #define ICV_HOST_HPP
 

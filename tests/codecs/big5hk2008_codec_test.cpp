@@ -35,29 +35,6 @@ uint32_t pinc_of_code(uint32_t code)
     return code;
 }
 
-TEST(big5hk2008_descriptor, holds_the_codec_slots_in_order)
-{
-    ASSERT_EQ(big5hk.non_id_chars_len, 4u);
-    EXPECT_EQ(big5hk.non_id_chars[0], 0x3Fu);
-    ASSERT_EQ(big5hk.non_id_prefix_len, 16u);
-    ASSERT_EQ(big5hk.illegal_prefix_len, 16u);
-    EXPECT_EQ(std::vector<uint32_t>(big5hk.non_id_prefix, big5hk.non_id_prefix + 4),
-              (std::vector<uint32_t>{'N', 'I', '-', '-'}));
-    EXPECT_EQ(std::vector<uint32_t>(big5hk.illegal_prefix, big5hk.illegal_prefix + 4),
-              (std::vector<uint32_t>{'I', 'L', '-', '-'}));
-    EXPECT_NE(big5hk.hex_to_int, nullptr);
-    EXPECT_EQ(big5hk.init_udata, nullptr);
-    EXPECT_EQ(big5hk.pre_convert, nullptr);
-    EXPECT_EQ(big5hk.post_convert, nullptr);
-    EXPECT_EQ(big5hk.read_char, &read_big5hk2008_char);
-    EXPECT_EQ(big5hk.read_wchar, &read_big5hk2008_wchar);
-    EXPECT_EQ(big5hk.output_char, &output_big5hk2008_char);
-    EXPECT_EQ(big5hk.output_wchar, &output_big5hk2008_wchar);
-    EXPECT_EQ(big5hk.output_reset, nullptr);
-    EXPECT_EQ(big5hk.inc_to_ucs4, &big5hk2008_inc_to_ucs4);
-    EXPECT_EQ(big5hk.ucs4_to_inc, &ucs4_to_big5hk2008_inc);
-}
-
 TEST(big5hk2008_pinc_tables, are_inverse_and_ordered)
 {
     for (int i = 0; i < 4; i++) {
@@ -94,22 +71,32 @@ TEST(big5hk2008_read, char_cases)
         {{0x88, 0xA3}, 2, 0, 0xFFFF0000},
         {{0x88, 0xA5}, 2, 0, 0xFFFF0001},
         {{0x88, 0x63}, 2, 0, 0x8863},
+        {{0xA4, 0x41}, 2, 0, 0xA441}, // an ASCII-range trail byte
+        // a lead byte cut off by the end of the input
         {{0xA4}, 0, EINVAL, UNTOUCHED},
         {{0x81}, 0, EINVAL, UNTOUCHED},
+        {{0xFE}, 0, EINVAL, UNTOUCHED},
         {{0x80}, 1, EILSEQ, UNTOUCHED},
+        {{0xFF}, 1, EILSEQ, UNTOUCHED},
         {{0x80, 0x40}, 1, EILSEQ, UNTOUCHED},
         {{0xFF, 0x40}, 1, EILSEQ, UNTOUCHED},
-        {{0xA4, 0x30}, 2, EILSEQ, UNTOUCHED},
-        {{0xA4, 0x3F}, 2, EILSEQ, UNTOUCHED},
-        {{0xA4, 0x7F}, 2, EILSEQ, UNTOUCHED},
+        // a lead byte before an ASCII byte is illegal alone: the ASCII byte is
+        // read again as a character
+        {{0xA4, 0x0A}, 1, EILSEQ, UNTOUCHED},
+        {{0xA4, 0x00}, 1, EILSEQ, UNTOUCHED},
+        {{0xA4, 0x22}, 1, EILSEQ, UNTOUCHED},
+        {{0xA4, 0x3C}, 1, EILSEQ, UNTOUCHED},
+        {{0xA4, 0x3F}, 1, EILSEQ, UNTOUCHED},
+        {{0xA4, 0x7F}, 1, EILSEQ, UNTOUCHED},
+        // a bad trail byte from 80 up goes with its lead
         {{0xA4, 0x80}, 2, EILSEQ, UNTOUCHED},
         {{0xA4, 0xA0}, 2, EILSEQ, UNTOUCHED},
         {{0xA4, 0xFF}, 2, EILSEQ, UNTOUCHED},
-        {{0xA4, 0x00}, 2, EILSEQ, UNTOUCHED},
+        {{0x81, 0x80}, 2, EILSEQ, UNTOUCHED},
     };
     for (const read_case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.in));
-        guarded_bytes in(c.in);
+        guarded_buffer in(c.in.data(), c.in.size());
         generic_iconv_state st{};
         uint32_t inc = UNTOUCHED;
         EXPECT_EQ(big5hk.read_char(&st, in.data(), c.in.size(), &inc), c.consumed);
@@ -140,7 +127,7 @@ TEST(big5hk2008_read, every_first_byte_and_pair)
                 ASSERT_EQ(st._errno, 0);
                 ASSERT_EQ(inc, pinc_of_code(first << 8 | second));
             } else {
-                ASSERT_EQ(n, 2);
+                ASSERT_EQ(n, second < 0x80 ? 1 : 2);
                 ASSERT_EQ(st._errno, EILSEQ);
                 ASSERT_EQ(inc, UNTOUCHED);
             }

@@ -44,7 +44,7 @@ TEST(mbtowc_dense_big5hk, cases_with_and_without_pwc)
         SCOPED_TRACE(::testing::PrintToString(c.s) + " n " + std::to_string(c.n));
         // Only the n bytes given are readable (n 0: not even one).
         std::vector<unsigned char> readable(c.s.begin(), c.s.begin() + std::min(c.n, c.s.size()));
-        guarded_bytes s(readable);
+        guarded_buffer s(readable.data(), readable.size());
         for (bool with_pwc : {true, false}) {
             uint32_t wc = UNTOUCHED;
             errno = ERRNO_SENTINEL;
@@ -166,7 +166,7 @@ TEST(big5hk2008_read_wchar, cases)
     };
     for (const case_ &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.in));
-        guarded_bytes in(c.in);
+        guarded_buffer in(c.in.data(), c.in.size());
         generic_iconv_state st{};
         uint32_t inc = UNTOUCHED;
         EXPECT_EQ(big5hk2008_desc.read_wchar(&st, in.data(), c.in.size(), &inc), c.consumed);

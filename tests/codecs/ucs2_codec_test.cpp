@@ -33,29 +33,6 @@ protected:
     generic_iconv_state st{};
 };
 
-TEST(ucs2_descriptor, holds_the_codec_slots_in_order)
-{
-    ASSERT_EQ(ucs2.non_id_chars_len, 4u);
-    EXPECT_EQ(ucs2.non_id_chars[0], 0x3Fu);
-    ASSERT_EQ(ucs2.non_id_prefix_len, 16u);
-    ASSERT_EQ(ucs2.illegal_prefix_len, 16u);
-    EXPECT_EQ(std::vector<uint32_t>(ucs2.non_id_prefix, ucs2.non_id_prefix + 4),
-              (std::vector<uint32_t>{'N', 'I', '-', '-'}));
-    EXPECT_EQ(std::vector<uint32_t>(ucs2.illegal_prefix, ucs2.illegal_prefix + 4),
-              (std::vector<uint32_t>{'I', 'L', '-', '-'}));
-    EXPECT_NE(ucs2.hex_to_int, nullptr);
-    EXPECT_EQ(ucs2.init_udata, &init_unicode_udata);
-    EXPECT_EQ(ucs2.pre_convert, nullptr);
-    EXPECT_EQ(ucs2.post_convert, nullptr);
-    EXPECT_EQ(ucs2.read_char, &read_ucs2_char);
-    EXPECT_EQ(ucs2.read_wchar, nullptr);
-    EXPECT_EQ(ucs2.output_char, &output_ucs2_char);
-    EXPECT_EQ(ucs2.output_wchar, nullptr);
-    EXPECT_EQ(ucs2.output_reset, nullptr);
-    EXPECT_EQ(ucs2.inc_to_ucs4, &ucs2_inc_to_ucs4);
-    EXPECT_EQ(ucs2.ucs4_to_inc, &ucs4_to_ucs2_inc);
-}
-
 struct read_case {
     std::vector<unsigned char> in;
     int consumed;
@@ -85,7 +62,7 @@ TEST_F(ucs2_handle, read_char_cases)
     };
     for (const read_case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.in));
-        guarded_bytes in(c.in);
+        guarded_buffer in(c.in.data(), c.in.size());
         st._errno = 0;
         uint32_t inc = UNTOUCHED;
         EXPECT_EQ(ucs2.read_char(&st, in.data(), c.in.size(), &inc), c.consumed);
@@ -173,16 +150,17 @@ TEST(ucs2_translation, inc_to_ucs4_passes_every_inc_but_no_char)
     EXPECT_EQ(len, 99u);
 }
 
-TEST(ucs2_translation, ucs4_to_inc_takes_only_bmp_characters)
+TEST(ucs2_translation, ucs4_to_inc_takes_bmp_characters_and_passes_pincs_through)
 {
     struct case_ {
         uint32_t u;
         int result;
     };
     const case_ cases[] = {
-        {0x0000, 4},   {0x0041, 4},     {0xD7FF, 4},     {0xE000, 4},     {0xFEFF, 4}, {0xFFFD, 4},
-        {0xD800, 0},   {0xDC00, 0},     {0xDFFF, 0},     {0xFFFE, 0},     {0xFFFF, 0}, {0x10000, 0},
-        {0x10FFFF, 0}, {0xFFFF0000, 0}, {0xFFFF0003, 0}, {0xFFFFFFFF, 0},
+        {0x0000, 4},     {0x0041, 4},     {0xD7FF, 4},   {0xE000, 4},     {0xFEFF, 4},
+        {0xFFFD, 4},     {0xD800, 0},     {0xDC00, 0},   {0xDFFF, 0},     {0xFFFE, 0},
+        {0xFFFF, 0},     {0x10000, 0},    {0x10FFFF, 0}, {0xFFFEFFFF, 0}, {0xFFFF0000, 4},
+        {0xFFFF0003, 4}, {0xFFFFFFFF, 0},
     };
     for (const case_ &c : cases) {
         SCOPED_TRACE(c.u);
@@ -282,7 +260,7 @@ struct hex_case {
     int value;
 };
 
-// Shared by both descriptors: their hex_to_int slots behave identically.
+// Shared by every descriptor: their hex_to_int slots behave identically.
 const hex_case HEX_CASES[] = {
     {'0', 0},     {'9', 9},     {'A', 10},        {'F', 15},        {'a', 10},
     {'f', 15},    {'/', -1},    {':', -1},        {'@', -1},        {'G', -1},
@@ -290,9 +268,24 @@ const hex_case HEX_CASES[] = {
     {0xFF10, -1}, {0xFF21, -1}, {0xFFFF0030, -1}, {0xFFFFFFFF, -1},
 };
 
-TEST(hex_to_int, both_descriptors_read_ascii_hex_digits)
+// The replacement character and the two hex prefixes that the engine reads
+// from both descriptors.
+TEST(descriptors, replacement_is_a_question_mark_and_prefixes_are_il_and_ni)
 {
     for (const encoding_desc *desc : {&ucs2be_desc, &big5hk2008_desc}) {
+        ASSERT_EQ(desc->non_id_chars_len, 4u);
+        EXPECT_EQ(desc->non_id_chars[0], 0x3Fu);
+        EXPECT_EQ(std::vector<uint32_t>(desc->non_id_prefix, desc->non_id_prefix + 4),
+                  (std::vector<uint32_t>{'N', 'I', '-', '-'}));
+        EXPECT_EQ(std::vector<uint32_t>(desc->illegal_prefix, desc->illegal_prefix + 4),
+                  (std::vector<uint32_t>{'I', 'L', '-', '-'}));
+    }
+}
+
+TEST(hex_to_int, every_descriptor_reads_ascii_hex_digits)
+{
+    for (const encoding_desc *desc : {&ucs2be_desc, &big5hk2008_desc, &utf8_desc, &utf16be_desc,
+                                      &utf16le_desc, &utf32be_desc, &utf32le_desc}) {
         for (const hex_case &c : HEX_CASES)
             EXPECT_EQ(desc->hex_to_int(c.c), c.value) << std::hex << c.c;
         for (uint32_t c = '0'; c <= '9'; c++)

@@ -118,9 +118,10 @@ TEST(OpenWithoutMemory, OneShotConversionFails)
 
 TEST(OpenWithoutMemory, NextOpenSucceeds)
 {
-    handle h;
-    EXPECT_NE(h.st, nullptr);
-    EXPECT_EQ(convert(h, hex("00 41"), 4).out, hex("41"));
+    void *cd = _icv_open();
+    ASSERT_NE(cd, (void *)-1);
+    EXPECT_EQ(convert(cd, hex("00 41"), 4).out, hex("41"));
+    _icv_close(cd);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 namespace
 {
 
+ICV_ENGINE_SUITE(Composition);
+
 constexpr uint16_t E_CIRC = 0x00EA, CAP_E_CIRC = 0x00CA; // ê, Ê
 constexpr uint16_t MACRON = 0x0304, CARON = 0x030C;
 constexpr uint16_t BOM = 0xFEFF;
@@ -20,12 +22,12 @@ struct compose_case {
     size_t count; // sum of the calls' results
 };
 
-void run_compose_cases(const compose_case *cases, size_t n)
+void run_compose_cases(const engine_pair &pair, const compose_case *cases, size_t n)
 {
     for (size_t i = 0; i < n; i++) {
         const compose_case &c = cases[i];
         SCOPED_TRACE(c.name);
-        handle h(c.flags);
+        handle h(pair, c.flags);
         bytes all;
         std::vector<call_outcome> calls = convert_chunks(h, c.chunks, &all);
         ASSERT_EQ(calls.size(), c.chunks.size() + 1) << "a call failed";
@@ -34,14 +36,15 @@ void run_compose_cases(const compose_case *cases, size_t n)
             count += r.result;
             EXPECT_EQ(r.err, &r == &calls.back() ? errno_sentinel : 0);
         }
-        EXPECT_EQ(all, c.out) << to_hex(all);
+        EXPECT_EQ(all, c.out) << hex_of(all);
         EXPECT_EQ(count, c.count);
         EXPECT_EQ(h->comp_buf_len, 0u);
     }
 }
 
-TEST(Composition, WithinOneCall)
+TEST_P(Composition, WithinOneCall)
 {
+    ICV_UCS2_SOURCE_ONLY();
     const compose_case cases[] = {
         {"ê macron", 0, {ucs2({E_CIRC, MACRON})}, hex("88 A3"), 0},
         {"ê caron", 0, {ucs2({E_CIRC, CARON})}, hex("88 A5"), 0},
@@ -74,11 +77,12 @@ TEST(Composition, WithinOneCall)
          hex("88 62"),
          1},
     };
-    run_compose_cases(cases, std::size(cases));
+    run_compose_cases(pair(), cases, std::size(cases));
 }
 
-TEST(Composition, AcrossCalls)
+TEST_P(Composition, AcrossCalls)
 {
+    ICV_UCS2_SOURCE_ONLY();
     const compose_case cases[] = {
         {"Ê waits for the end of input", 0, {ucs2({CAP_E_CIRC})}, hex("88 66"), 0},
         {"Ê then macron", 0, {ucs2({CAP_E_CIRC}), ucs2({MACRON})}, hex("88 62"), 0},
@@ -117,15 +121,16 @@ TEST(Composition, AcrossCalls)
         {"illegal unit after waiting Ê, hex",
          CVB_ILLEGAL_TO_HEX,
          {ucs2({CAP_E_CIRC}), ucs2({0xDC00, CARON})},
-         hex("88 66") + ascii("IL--DCIL--00?"),
+         hex("88 66") + bytes("IL--DCIL--00?"),
          1},
     };
-    run_compose_cases(cases, std::size(cases));
+    run_compose_cases(pair(), cases, std::size(cases));
 }
 
-TEST(Composition, LetterAtEndOfCallIsConsumedAndWaits)
+TEST_P(Composition, LetterAtEndOfCallIsConsumedAndWaits)
 {
-    handle h;
+    ICV_UCS2_SOURCE_ONLY();
+    handle h(pair());
     call_outcome r = convert(h, ucs2({'A', CAP_E_CIRC}), 16);
     EXPECT_EQ(r.out, hex("41"));
     EXPECT_EQ(r.result, 0u);
@@ -135,17 +140,18 @@ TEST(Composition, LetterAtEndOfCallIsConsumedAndWaits)
     EXPECT_EQ(h->comp_buf[0], CAP_E_CIRC);
 }
 
-TEST(Composition, IllegalUnitAfterLetterWithoutFlags)
+TEST_P(Composition, IllegalUnitAfterLetterWithoutFlags)
 {
+    ICV_UCS2_SOURCE_ONLY();
     // Within one call and across calls alike: Ê written, then EILSEQ at D8.
-    handle one;
+    handle one(pair());
     call_outcome r = convert(one, ucs2({CAP_E_CIRC, 0xD800}), 16);
     EXPECT_EQ(r.out, hex("88 66"));
     EXPECT_EQ(r.err, EILSEQ);
     EXPECT_EQ(r.consumed, 2u);
     EXPECT_EQ(r.comp_buf_len, 0u);
 
-    handle two;
+    handle two(pair());
     convert(two, ucs2({CAP_E_CIRC}), 16);
     call_outcome second = convert(two, ucs2({0xD800}), 16);
     EXPECT_EQ(second.out, hex("88 66"));
@@ -156,11 +162,12 @@ TEST(Composition, IllegalUnitAfterLetterWithoutFlags)
     EXPECT_EQ(end_input(two, 16).out, bytes{});
 }
 
-TEST(Composition, MarkCutShortAfterLetter)
+TEST_P(Composition, MarkCutShortAfterLetter)
 {
+    ICV_UCS2_SOURCE_ONLY();
     // A mark cut short by the end of the call keeps the letter waiting, so
     // that where the caller's buffer ends inside a unit changes nothing.
-    handle one;
+    handle one(pair());
     call_outcome first = convert(one, hex("00 CA 03"), 16);
     EXPECT_EQ(first.out, bytes{});
     EXPECT_EQ(first.err, EINVAL);
@@ -171,7 +178,7 @@ TEST(Composition, MarkCutShortAfterLetter)
     EXPECT_EQ(rest.result, 0u);
 
     // The caller who gives up on the cut unit still gets the letter.
-    handle ended;
+    handle ended(pair());
     convert(ended, hex("00 EA 03"), 16);
     EXPECT_EQ(end_input(ended, 16).out, hex("88 A7"));
 
@@ -180,12 +187,14 @@ TEST(Composition, MarkCutShortAfterLetter)
     bytes str = hex("00 CA 03");
     char out[16];
     size_t in_left = str.size(), out_left = sizeof out;
-    EXPECT_EQ(_icv_iconvstr((char *)str.data(), &in_left, out, &out_left, CVB_ILLEGAL_SUBST), 0u);
+    EXPECT_EQ(
+        entries().icv_iconvstr((char *)str.data(), &in_left, out, &out_left, CVB_ILLEGAL_SUBST),
+        0u);
     EXPECT_EQ(bytes(out, out + sizeof out - out_left), hex("88 66 3F"));
 
     // A letter waiting from an earlier call keeps waiting for a unit that is
     // only cut short.
-    handle two;
+    handle two(pair());
     convert(two, hex("00 CA"), 16);
     call_outcome cut = convert(two, hex("03"), 16);
     EXPECT_EQ(cut.out, bytes{});
@@ -207,8 +216,9 @@ struct room_case {
     uint64_t comp_buf_len;
 };
 
-TEST(Composition, PassThatDoesNotCommitKeepsCompositionState)
+TEST_P(Composition, PassThatDoesNotCommitKeepsCompositionState)
 {
+    ICV_UCS2_SOURCE_ONLY();
     const room_case cases[] = {
         {"waiting Ê, macron, 1 byte", {CAP_E_CIRC}, {MACRON}, 1, {}, 0, 1},
         {"waiting Ê, A, 1 byte", {CAP_E_CIRC}, {'A'}, 1, {}, 0, 1},
@@ -222,12 +232,12 @@ TEST(Composition, PassThatDoesNotCommitKeepsCompositionState)
     };
     for (const room_case &c : cases) {
         SCOPED_TRACE(c.name);
-        handle h;
+        handle h(pair());
         if (!c.waiting.empty()) {
             ASSERT_EQ(convert(h, ucs2(c.waiting), 16).comp_buf_len, c.waiting.size());
         }
         call_outcome r = convert(h, ucs2(c.in), c.room);
-        EXPECT_EQ(r.out, c.out) << to_hex(r.out);
+        EXPECT_EQ(r.out, c.out) << hex_of(r.out);
         EXPECT_EQ(r.result, failed);
         EXPECT_EQ(r.err, E2BIG);
         EXPECT_EQ(r.consumed, c.consumed);
@@ -240,20 +250,21 @@ TEST(Composition, PassThatDoesNotCommitKeepsCompositionState)
         call_outcome retry = convert(h, bytes(in.begin() + (long)r.consumed, in.end()), 16);
         EXPECT_NE(retry.result, failed);
         bytes all = r.out + retry.out + end_input(h, 16).out;
-        handle ample;
+        handle ample(pair());
         bytes expected;
         std::vector<bytes> chunks;
         if (!c.waiting.empty())
             chunks.push_back(ucs2(c.waiting));
         chunks.push_back(in);
         convert_chunks(ample, chunks, &expected);
-        EXPECT_EQ(all, expected) << to_hex(all);
+        EXPECT_EQ(all, expected) << hex_of(all);
     }
 }
 
-TEST(Composition, WithoutTableOrInExpansionModeEveryCharacterStandsAlone)
+TEST_P(Composition, WithoutTableOrInExpansionModeEveryCharacterStandsAlone)
 {
-    handle no_table;
+    ICV_UCS2_SOURCE_ONLY();
+    handle no_table(pair());
     no_table->comp_tab = nullptr;
     no_table->comp_tab_len = 0;
     call_outcome a = convert(no_table, ucs2({E_CIRC, MACRON, CAP_E_CIRC}), 16);
@@ -261,7 +272,7 @@ TEST(Composition, WithoutTableOrInExpansionModeEveryCharacterStandsAlone)
     EXPECT_EQ(a.result, 1u);
     EXPECT_EQ(a.comp_buf_len, 0u);
 
-    handle expanding;
+    handle expanding(pair());
     expanding->comp_mode = 1;
     call_outcome b = convert(expanding, ucs2({E_CIRC, MACRON, CAP_E_CIRC}), 16);
     EXPECT_EQ(b.out, hex("88 A7 3F 88 66"));
@@ -269,8 +280,9 @@ TEST(Composition, WithoutTableOrInExpansionModeEveryCharacterStandsAlone)
     EXPECT_EQ(b.comp_buf_len, 0u);
 }
 
-TEST(Composition, ExpansionWritesTheSequenceOfAPinc)
+TEST_P(Composition, ExpansionWritesTheSequenceOfAPinc)
 {
+    ICV_UCS2_SOURCE_ONLY();
     // The direct converter turns "P" into the pinc of Ê + macron and "Q" into
     // a pinc without a row. In expansion mode the row's codes are written
     // one by one as target codes; in composing mode the pinc is the one
@@ -292,11 +304,11 @@ TEST(Composition, ExpansionWritesTheSequenceOfAPinc)
     for (const row &r : rows) {
         SCOPED_TRACE(::testing::Message()
                      << "mode " << r.comp_mode << " input " << r.in << " room " << r.room);
-        handle h;
+        handle h(pair());
         h->comp_mode = r.comp_mode;
         h->direct_inc_conv = test_direct_inc_conv;
         call_outcome c = convert(h, ucs2_text(r.in), r.room);
-        EXPECT_EQ(c.out, r.out) << to_hex(c.out);
+        EXPECT_EQ(c.out, r.out) << hex_of(c.out);
         EXPECT_EQ(c.result, r.result);
         EXPECT_EQ(c.err, r.result == failed ? E2BIG : 0);
         EXPECT_EQ(c.consumed, r.consumed);

@@ -7,6 +7,8 @@
 namespace
 {
 
+ICV_ENGINE_SUITE(ConversionLoop);
+
 struct loop_case {
     const char *name;
     bytes in;
@@ -17,8 +19,9 @@ struct loop_case {
     size_t consumed;
 };
 
-TEST(ConversionLoop, SingleCallCases)
+TEST_P(ConversionLoop, SingleCallCases)
 {
+    ICV_UCS2_SOURCE_ONLY();
     const loop_case cases[] = {
         {"ASCII letter", hex("00 41"), 16, hex("41"), 0, 0, 2},
         {"byte-order mark at the start", hex("FE FF 00 41"), 16, hex("41"), 0, 0, 4},
@@ -49,9 +52,9 @@ TEST(ConversionLoop, SingleCallCases)
     };
     for (const loop_case &c : cases) {
         SCOPED_TRACE(c.name);
-        handle h;
+        handle h(pair());
         call_outcome r = convert(h, c.in, c.room);
-        EXPECT_EQ(r.out, c.out) << to_hex(r.out);
+        EXPECT_EQ(r.out, c.out) << hex_of(r.out);
         EXPECT_EQ(r.result, c.result);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(h->_errno, c.err);
@@ -59,9 +62,10 @@ TEST(ConversionLoop, SingleCallCases)
     }
 }
 
-TEST(ConversionLoop, TypicalCallLeavesRoomAndNothingPending)
+TEST_P(ConversionLoop, TypicalCallLeavesRoomAndNothingPending)
 {
-    handle h;
+    ICV_UCS2_SOURCE_ONLY();
+    handle h(pair());
     call_outcome r = convert(h, hex("00 41 00 EA 03 04 4E 00"), 8);
     EXPECT_EQ(r.out_left, 3u);
     EXPECT_EQ(r.comp_buf_len, 0u);
@@ -70,8 +74,9 @@ TEST(ConversionLoop, TypicalCallLeavesRoomAndNothingPending)
     EXPECT_EQ(end.out, bytes{});
 }
 
-TEST(ConversionLoop, NullHandle)
+TEST_P(ConversionLoop, NullHandle)
 {
+    ICV_UCS2_SOURCE_ONLY();
     char in[2] = {0, 0x41}, out[4];
     char *in_ptr = in, *out_ptr = out;
     size_t in_left = 2, out_left = 4;
@@ -86,9 +91,10 @@ TEST(ConversionLoop, NullHandle)
     EXPECT_EQ(errno, EBADF);
 }
 
-TEST(ConversionLoop, CountStartsFromZeroInEveryCall)
+TEST_P(ConversionLoop, CountStartsFromZeroInEveryCall)
 {
-    handle h;
+    ICV_UCS2_SOURCE_ONLY();
+    handle h(pair());
     EXPECT_EQ(convert(h, hex("03 04 03 0C"), 16).result, 2u);
     call_outcome no_room = convert(h, hex("00 41"), 0);
     EXPECT_EQ(no_room.err, E2BIG);
@@ -96,9 +102,10 @@ TEST(ConversionLoop, CountStartsFromZeroInEveryCall)
     EXPECT_EQ(convert(h, hex("00 41"), 16).result, 0u);
 }
 
-TEST(ConversionLoop, SecondCallWithRoomConvertsTheRest)
+TEST_P(ConversionLoop, SecondCallWithRoomConvertsTheRest)
 {
-    handle h;
+    ICV_UCS2_SOURCE_ONLY();
+    handle h(pair());
     call_outcome first = convert(h, hex("00 41 4E 00"), 2);
     EXPECT_EQ(first.out, hex("41"));
     EXPECT_EQ(first.err, E2BIG);
@@ -109,8 +116,9 @@ TEST(ConversionLoop, SecondCallWithRoomConvertsTheRest)
     EXPECT_EQ(second.out_left, 0u);
 }
 
-TEST(ConversionLoop, DirectConverterReplacesThePivot)
+TEST_P(ConversionLoop, DirectConverterReplacesThePivot)
 {
+    ICV_UCS2_SOURCE_ONLY();
     struct row {
         uint32_t flags;
         bytes in;
@@ -120,21 +128,21 @@ TEST(ConversionLoop, DirectConverterReplacesThePivot)
         size_t consumed;
     };
     const row rows[] = {
-        {0, ucs2_text("AB"), ascii("AB"), 0, 0, 4},
-        {0, ucs2_text("AXB"), ascii("A"), failed, EILSEQ, 2},
-        {CVB_ILLEGAL_SUBST, ucs2_text("AXB"), ascii("A?B"), 0, 0, 6},
-        {CVB_ILLEGAL_TO_HEX, ucs2_text("X"), ascii("IL--00IL--58"), 0, 0, 2},
-        {0, ucs2_text("AYB"), ascii("A?B"), 1, 0, 6},
-        {CVB_NONID_TO_HEX, ucs2_text("Y"), ascii("NI--00NI--59"), 1, 0, 2},
+        {0, ucs2_text("AB"), bytes("AB"), 0, 0, 4},
+        {0, ucs2_text("AXB"), bytes("A"), failed, EILSEQ, 2},
+        {CVB_ILLEGAL_SUBST, ucs2_text("AXB"), bytes("A?B"), 0, 0, 6},
+        {CVB_ILLEGAL_TO_HEX, ucs2_text("X"), bytes("IL--00IL--58"), 0, 0, 2},
+        {0, ucs2_text("AYB"), bytes("A?B"), 1, 0, 6},
+        {CVB_NONID_TO_HEX, ucs2_text("Y"), bytes("NI--00NI--59"), 1, 0, 2},
         {CVB_NONID_DROP, ucs2_text("YY"), {}, 2, 0, 4},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(::testing::Message()
-                     << "flags 0x" << std::hex << r.flags << " input " << to_hex(r.in));
-        handle h(r.flags);
+                     << "flags 0x" << std::hex << r.flags << " input " << hex_of(r.in));
+        handle h(pair(), r.flags);
         h->direct_inc_conv = test_direct_inc_conv;
         call_outcome c = convert(h, r.in, 32);
-        EXPECT_EQ(c.out, r.out) << to_hex(c.out);
+        EXPECT_EQ(c.out, r.out) << hex_of(c.out);
         EXPECT_EQ(c.result, r.result);
         EXPECT_EQ(c.err, r.err);
         EXPECT_EQ(c.consumed, r.consumed);
@@ -144,9 +152,9 @@ TEST(ConversionLoop, DirectConverterReplacesThePivot)
 // Converts `in` with `room` bytes per call, repeating after every E2BIG from
 // the input position the engine left; a room too small for the next
 // character's whole output is grown. Ends the input the same way.
-bytes convert_with_room(uint32_t flags, const bytes &in, size_t room)
+bytes convert_with_room(const engine_pair &pair, uint32_t flags, const bytes &in, size_t room)
 {
-    handle h(flags);
+    handle h(pair, flags);
     bytes all;
     size_t pos = 0;
     while (pos < in.size()) {
@@ -188,37 +196,30 @@ const restart_case restart_cases[] = {
      hex("41 A4 40 3F 00 88 A3 88 66 42 88 A5 88 66")},
     {"hex replacements", CVB_ILLEGAL_TO_HEX | CVB_NONID_TO_HEX,
      ucs2({0x0041, 0xD800, 0x0304, 0x00CA, 0x4E00, 0xFFFE, 0x00EA}),
-     hex("41") + ascii("IL--D8IL--00NI--03NI--04") + hex("88 66 A4 40") + ascii("IL--FFIL--FE") +
+     hex("41") + bytes("IL--D8IL--00NI--03NI--04") + hex("88 66 A4 40") + bytes("IL--FFIL--FE") +
          hex("88 A7")},
 };
 
-TEST(ConversionLoop, RestartAfterE2bigAtEveryRoomSize)
+TEST_P(ConversionLoop, RestartAfterE2bigAtEveryRoomSize)
 {
+    ICV_UCS2_SOURCE_ONLY();
     for (const restart_case &c : restart_cases) {
         SCOPED_TRACE(c.name);
         for (size_t room = 1; room <= c.out.size(); room++) {
             SCOPED_TRACE("room " + std::to_string(room));
-            bytes all = convert_with_room(c.flags, c.in, room);
-            EXPECT_EQ(all, c.out) << to_hex(all);
+            bytes all = convert_with_room(pair(), c.flags, c.in, room);
+            EXPECT_EQ(all, c.out) << hex_of(all);
         }
     }
 }
 
-TEST(ConversionLoop, RestartAfterEinvalAtEveryCut)
+TEST_P(ConversionLoop, RestartAfterEinvalAtEveryCut)
 {
+    ICV_UCS2_SOURCE_ONLY();
     const restart_case &c = restart_cases[0];
-    const std::vector<uint16_t> units = {0x0041, 0x4E00, 0xFEFF, 0x0304, 0x0000, 0x00EA,
-                                         0x0304, 0x00CA, 0x0042, 0x00EA, 0x030C, 0x00CA};
     for (size_t cut = 1; cut < c.in.size(); cut++) {
-        // A mark cut in two right after a composition letter is read ahead
-        // as unfinished, so the letter goes out alone; the composition tests
-        // cover that case.
-        const size_t unit = cut / 2;
-        if (cut % 2 == 1 && unit > 0 && (units[unit - 1] == 0x00CA || units[unit - 1] == 0x00EA) &&
-            (units[unit] == 0x0304 || units[unit] == 0x030C))
-            continue;
         SCOPED_TRACE("cut at byte " + std::to_string(cut));
-        handle h;
+        handle h(pair());
         bytes all;
         call_outcome first = convert(h, bytes(c.in.begin(), c.in.begin() + (long)cut), 64);
         all = all + first.out;
@@ -237,7 +238,7 @@ TEST(ConversionLoop, RestartAfterEinvalAtEveryCut)
             EXPECT_EQ(first.result + second.result, 1u);
         }
         all = all + end_input(h, 64).out;
-        EXPECT_EQ(all, c.out) << to_hex(all);
+        EXPECT_EQ(all, c.out) << hex_of(all);
     }
 }
 

@@ -7,15 +7,18 @@
 namespace
 {
 
+ICV_ENGINE_SUITE(EndOfInput);
+
 // The UCS-2 reader's state fields (set-up, byte order, mark).
 uint32_t ucs2_state_fields(const handle &h)
 {
     return *(const uint32_t *)h->from_enc_udata & 0xFFFu;
 }
 
-TEST(EndOfInput, WritesWaitingLetterOnce)
+TEST_P(EndOfInput, WritesWaitingLetterOnce)
 {
-    handle h;
+    ICV_UCS2_SOURCE_ONLY();
+    handle h(pair());
     ASSERT_EQ(convert(h, hex("00 EA"), 16).comp_buf_len, 1u);
     call_outcome end = end_input(h, 2);
     EXPECT_EQ(end.out, hex("88 A7"));
@@ -27,9 +30,10 @@ TEST(EndOfInput, WritesWaitingLetterOnce)
     EXPECT_EQ(again.result, 0u);
 }
 
-TEST(EndOfInput, WaitingLetterWithoutRoomStaysPending)
+TEST_P(EndOfInput, WaitingLetterWithoutRoomStaysPending)
 {
-    handle h;
+    ICV_UCS2_SOURCE_ONLY();
+    handle h(pair());
     convert(h, hex("00 EA"), 16);
     call_outcome small = end_input(h, 1);
     EXPECT_EQ(small.result, failed);
@@ -40,9 +44,10 @@ TEST(EndOfInput, WaitingLetterWithoutRoomStaysPending)
     EXPECT_EQ(end_input(h, 2).out, bytes{});
 }
 
-TEST(EndOfInput, WithoutOutputBufferOnlyResets)
+TEST_P(EndOfInput, WithoutOutputBufferOnlyResets)
 {
-    handle h(CVB_ILLEGAL_FROM_HEX);
+    ICV_UCS2_SOURCE_ONLY();
+    handle h(pair(), CVB_ILLEGAL_FROM_HEX);
     convert(h, hex("00 EA"), 16);
     const uint32_t set_up = ucs2_state_fields(h);
 
@@ -62,12 +67,13 @@ TEST(EndOfInput, WithoutOutputBufferOnlyResets)
     convert(h, ucs2_text("IL"), 16);
     EXPECT_EQ(_icv_iconv(h, nullptr, nullptr, nullptr, nullptr), 0u);
     EXPECT_EQ(h->restore_buf_len, 2u);
-    EXPECT_EQ(end_input(h, 16).out, ascii("IL"));
+    EXPECT_EQ(end_input(h, 16).out, bytes("IL"));
 }
 
-TEST(EndOfInput, NullInputPointerBehindNonNullInbuf)
+TEST_P(EndOfInput, NullInputPointerBehindNonNullInbuf)
 {
-    handle h;
+    ICV_UCS2_SOURCE_ONLY();
+    handle h(pair());
     convert(h, hex("00 CA"), 16);
     char *no_input = nullptr;
     size_t in_left = 2;
@@ -79,30 +85,33 @@ TEST(EndOfInput, NullInputPointerBehindNonNullInbuf)
     EXPECT_EQ(bytes(out, out + 2), hex("88 66"));
 }
 
-TEST(EndOfInput, FreshHandleWritesNothing)
+TEST_P(EndOfInput, FreshHandleWritesNothing)
 {
-    handle h;
+    ICV_UCS2_SOURCE_ONLY();
+    handle h(pair());
     call_outcome end = end_input(h, 16);
     EXPECT_EQ(end.result, 0u);
     EXPECT_EQ(end.out, bytes{});
     EXPECT_EQ(end.err, errno_sentinel);
 }
 
-TEST(EndOfInput, PendingHexTextWithoutRoomStaysPending)
+TEST_P(EndOfInput, PendingHexTextWithoutRoomStaysPending)
 {
-    handle h(CVB_ILLEGAL_FROM_HEX);
+    ICV_UCS2_SOURCE_ONLY();
+    handle h(pair(), CVB_ILLEGAL_FROM_HEX);
     ASSERT_EQ(convert(h, ucs2_text("IL"), 16).restore_buf_len, 2u);
     call_outcome small = end_input(h, 1);
     EXPECT_EQ(small.result, failed);
     EXPECT_EQ(small.err, E2BIG);
     EXPECT_EQ(small.out, bytes{});
     EXPECT_EQ(small.restore_buf_len, 2u);
-    EXPECT_EQ(end_input(h, 2).out, ascii("IL"));
+    EXPECT_EQ(end_input(h, 2).out, bytes("IL"));
     EXPECT_EQ(h->restore_buf_len, 0u);
 }
 
-TEST(EndOfInput, HexTextBeforeLetterAllOrNothingPerList)
+TEST_P(EndOfInput, HexTextBeforeLetterAllOrNothingPerList)
 {
+    ICV_UCS2_SOURCE_ONLY();
     // The two buffers are never filled together by conversion calls; set
     // them by hand to see the order and the per-list all-or-nothing rule.
     struct row {
@@ -118,14 +127,14 @@ TEST(EndOfInput, HexTextBeforeLetterAllOrNothingPerList)
     };
     for (const row &r : rows) {
         SCOPED_TRACE("room " + std::to_string(r.room));
-        handle h;
+        handle h(pair());
         h->restore_buf[0] = 'N';
         h->restore_buf[1] = 'I';
         h->restore_buf_len = 2;
         h->comp_buf[0] = 0x00EA;
         h->comp_buf_len = 1;
         call_outcome end = end_input(h, r.room);
-        EXPECT_EQ(end.out, r.out) << to_hex(end.out);
+        EXPECT_EQ(end.out, r.out) << hex_of(end.out);
         EXPECT_EQ(end.result, r.result);
         EXPECT_EQ(end.err, r.result == failed ? E2BIG : errno_sentinel);
         EXPECT_EQ(end.restore_buf_len, r.restore_left);
@@ -133,20 +142,22 @@ TEST(EndOfInput, HexTextBeforeLetterAllOrNothingPerList)
     }
 }
 
-TEST(EndOfInput, LetterThenHexTextAcrossCalls)
+TEST_P(EndOfInput, LetterThenHexTextAcrossCalls)
 {
-    handle h(CVB_NONID_FROM_HEX);
+    ICV_UCS2_SOURCE_ONLY();
+    handle h(pair(), CVB_NONID_FROM_HEX);
     bytes all;
     std::vector<call_outcome> calls = convert_chunks(h, {hex("00 EA"), ucs2_text("NI")}, &all);
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[1].comp_buf_len, 0u);
     EXPECT_EQ(calls[1].restore_buf_len, 2u);
-    EXPECT_EQ(all, hex("88 A7 4E 49")) << to_hex(all);
+    EXPECT_EQ(all, hex("88 A7 4E 49")) << hex_of(all);
 }
 
-TEST(EndOfInput, ResetsReaderStateInPlace)
+TEST_P(EndOfInput, ResetsReaderStateInPlace)
 {
-    handle h;
+    ICV_UCS2_SOURCE_ONLY();
+    handle h(pair());
     const uint32_t fresh = ucs2_state_fields(h);
     void *const block = h->from_enc_udata;
     convert(h, hex("00 41 00 EA"), 16);
@@ -165,9 +176,10 @@ TEST(EndOfInput, ResetsReaderStateInPlace)
     EXPECT_EQ(convert(h, hex("00 41"), 16).out, hex("41"));
 }
 
-TEST(EndOfInput, ClearsErrnoFieldKeepsCountAndFlags)
+TEST_P(EndOfInput, ClearsErrnoFieldKeepsCountAndFlags)
 {
-    handle h(CVB_NONID_DROP);
+    ICV_UCS2_SOURCE_ONLY();
+    handle h(pair(), CVB_NONID_DROP);
     convert(h, hex("03 04 D8 00"), 16);
     ASSERT_EQ(h->_errno, EILSEQ);
     ASSERT_EQ(h->non_id_count, 1u);
@@ -192,8 +204,9 @@ int write_closing_bytes(generic_iconv_state *st, unsigned char *out, size_t left
     return 2;
 }
 
-TEST(EndOfInput, TargetResetSequenceComesAfterPendingCharacters)
+TEST_P(EndOfInput, TargetResetSequenceComesAfterPendingCharacters)
 {
+    ICV_UCS2_SOURCE_ONLY();
     encoding_desc closing_target = big5hk2008_desc;
     closing_target.output_reset = write_closing_bytes;
     struct row {
@@ -208,24 +221,25 @@ TEST(EndOfInput, TargetResetSequenceComesAfterPendingCharacters)
     };
     for (const row &r : rows) {
         SCOPED_TRACE("room " + std::to_string(r.room));
-        handle h;
+        handle h(pair());
         h->to_enc = &closing_target;
         convert(h, hex("00 EA"), 16);
         call_outcome end = end_input(h, r.room);
-        EXPECT_EQ(end.out, r.out) << to_hex(end.out);
+        EXPECT_EQ(end.out, r.out) << hex_of(end.out);
         EXPECT_EQ(end.result, r.result);
         EXPECT_EQ(end.err, r.result == failed ? E2BIG : errno_sentinel);
         if (r.result == failed) {
             call_outcome again = end_input(h, 4);
-            EXPECT_EQ(r.out + again.out, hex("88 A7 7E 7D")) << to_hex(again.out);
+            EXPECT_EQ(r.out + again.out, hex("88 A7 7E 7D")) << hex_of(again.out);
             EXPECT_EQ(again.result, 0u);
         }
         EXPECT_EQ(h->comp_buf_len, 0u);
     }
 }
 
-TEST(EndOfInput, NullHandle)
+TEST_P(EndOfInput, NullHandle)
 {
+    ICV_UCS2_SOURCE_ONLY();
     errno = 0;
     EXPECT_EQ(_icv_iconv(nullptr, nullptr, nullptr, nullptr, nullptr), failed);
     EXPECT_EQ(errno, EBADF);

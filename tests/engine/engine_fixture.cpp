@@ -1,8 +1,9 @@
 #include "engine_fixture.h"
 
+#include "loaded_module.h"
+
 #include <gtest/gtest.h>
 
-#include <stdio.h>
 #include <string.h>
 
 #include <memory>
@@ -13,17 +14,6 @@ namespace
 constexpr size_t guard_len = 8;
 constexpr unsigned char guard_byte = 0xA5;
 
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 void expect_guard_intact(const unsigned char *guard)
 {
     for (size_t i = 0; i < guard_len; i++)
@@ -32,76 +22,21 @@ void expect_guard_intact(const unsigned char *guard)
 
 } // namespace
 
-bytes hex(std::string_view s)
+void engine_test::SetUp()
 {
-    bytes b;
-    int high = -1;
-    for (char c : s) {
-        if (c == ' ' || c == '|')
-            continue;
-        int d = hex_digit(c);
-        if (d < 0) {
-            ADD_FAILURE() << "bad hex text: " << s;
-            return b;
-        }
-        if (high < 0) {
-            high = d;
-        } else {
-            b.push_back((unsigned char)(high * 16 + d));
-            high = -1;
-        }
-    }
-    if (high >= 0)
-        ADD_FAILURE() << "odd number of hex digits: " << s;
-    return b;
+    pair_ = find_engine_pair(mod().from, mod().to);
+    ASSERT_NE(pair_, nullptr) << "no line for " << mod().from << "%" << mod().to
+                              << " in tests/support/engine_pairs.cpp";
+    std::string error;
+    entries_ = load_module_entries(mod().path, &error);
+    ASSERT_NE(entries_, nullptr) << error;
 }
 
-bytes ascii(std::string_view s)
-{
-    return bytes(s.begin(), s.end());
-}
-
-bytes ucs2_text(std::string_view s)
-{
-    bytes b;
-    for (char c : s) {
-        b.push_back(0);
-        b.push_back((unsigned char)c);
-    }
-    return b;
-}
-
-bytes ucs2(const std::vector<uint16_t> &units)
-{
-    bytes b;
-    for (uint16_t u : units) {
-        b.push_back((unsigned char)(u >> 8));
-        b.push_back((unsigned char)u);
-    }
-    return b;
-}
-
-bytes operator+(bytes a, const bytes &b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-std::string to_hex(const bytes &b)
-{
-    std::string s;
-    char buf[4];
-    for (size_t i = 0; i < b.size(); i++) {
-        snprintf(buf, sizeof buf, i ? " %02X" : "%02X", b[i]);
-        s += buf;
-    }
-    return s;
-}
-
-handle::handle(uint32_t flags) : st((generic_iconv_state *)_icv_open_attr((int)flags, nullptr))
+handle::handle(const engine_pair &pair, uint32_t flags)
+    : st((generic_iconv_state *)open_engine_handle(pair, flags))
 {
     if ((void *)st == (void *)-1) {
-        ADD_FAILURE() << "_icv_open_attr failed, errno " << errno;
+        ADD_FAILURE() << "opening a handle failed, errno " << errno;
         st = nullptr;
     }
 }

@@ -1,7 +1,6 @@
-// Helpers for the engine's behaviour tests: byte strings written as hex or
-// ASCII, a handle that closes itself, and one conversion call (or end-of-input
-// call) run with an exact input buffer and a given output room, reporting
-// what the call did.
+// Helpers for the engine's behaviour tests: UCS-2 input, a handle that closes itself, and one
+// conversion call (or end-of-input call) run with an exact input buffer and a given output room,
+// reporting what the call did.
 #ifndef ICV_TESTS_ENGINE_FIXTURE_H
 #define ICV_TESTS_ENGINE_FIXTURE_H
 
@@ -13,30 +12,72 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "byte_text.h"
+#include "engine_pairs.h"
 #include "icv/generic_iconv.h"
+#include "icv/host.h"
+#include "module_list.h"
+#include "text_forms.h"
 
-using bytes = std::vector<unsigned char>;
-
-// "00 41 D8 00" -> {0x00, 0x41, 0xD8, 0x00}; spaces and '|' are ignored.
-bytes hex(std::string_view s);
-// "IL--41" -> the ASCII bytes of the text (the form Big5-HKSCS writes it in).
-bytes ascii(std::string_view s);
-// "IL--41" -> the text as UCS-2BE input.
-bytes ucs2_text(std::string_view s);
-// UCS-2 code units -> UCS-2BE input bytes.
-bytes ucs2(const std::vector<uint16_t> &units);
-bytes operator+(bytes a, const bytes &b);
-// Bytes as "41 88 A3", for failure messages.
-std::string to_hex(const bytes &b);
+// UCS-2BE input of the given code units, and of ASCII text.
+template <typename Units> bytes ucs2(const Units &units)
+{
+    return ucs2be_form().text(std::vector<uint32_t>(std::begin(units), std::end(units)));
+}
+inline bytes ucs2(std::initializer_list<uint32_t> units)
+{
+    return ucs2be_form().text(units);
+}
+inline bytes ucs2_text(std::string_view s)
+{
+    return ucs2be_form().ascii(s);
+}
 
 // errno is set to this before every call, so a call that leaves errno alone
 // is told from one that clears it.
 constexpr int errno_sentinel = EDOM;
 
-// A handle from _icv_open_attr, closed when it goes out of scope.
+// Fixture of the engine suites, run once per module under test: the engine
+// linked into the test, its handles bound to the module's codecs.
+class engine_test : public ::testing::TestWithParam<module_param>
+{
+protected:
+    void SetUp() override;
+    const module_under_test &mod() const { return *GetParam().module; }
+    const engine_pair &pair() const { return *pair_; }
+    const text_form &src() const { return mod().from_form(); }
+    const text_form &dst() const { return mod().to_form(); }
+    // The entry points of the built module, for what only they do (the
+    // one-shot conversion opens a handle of its own).
+    const icvh_entries &entries() const { return *entries_; }
+
+private:
+    const engine_pair *pair_ = nullptr;
+    const icvh_entries *entries_ = nullptr;
+};
+
+// A suite of engine tests over every module under test.
+#define ICV_ENGINE_SUITE(name)                                                                     \
+    class name : public engine_test                                                                \
+    {                                                                                              \
+    };                                                                                             \
+    INSTANTIATE_TEST_SUITE_P(modules, name, ::testing::ValuesIn(module_params()),                  \
+                             module_case_name<::testing::TestParamInfo<module_param>>)
+
+// Skips a test of UCS-2's own rules for other sources.
+#define ICV_UCS2_SOURCE_ONLY()                                                                     \
+    do {                                                                                           \
+        if (&src() != &ucs2be_form())                                                              \
+            GTEST_SKIP() << "a rule of the UCS-2 source";                                          \
+    } while (0)
+
+// A handle as the module's _icv_open_attr gives it, bound to `pair`'s
+// codecs, closed when it goes out of scope.
 struct handle {
     generic_iconv_state *st;
-    explicit handle(uint32_t flags = 0);
+    explicit handle(const engine_pair &pair, uint32_t flags = 0);
     ~handle();
     handle(const handle &) = delete;
     handle &operator=(const handle &) = delete;

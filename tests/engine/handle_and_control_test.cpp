@@ -8,6 +8,10 @@
 namespace
 {
 
+ICV_ENGINE_SUITE(HandleOpen);
+ICV_ENGINE_SUITE(HandleClose);
+ICV_ENGINE_SUITE(ControlRequests);
+
 int ctl(void *cd, int request, int value = 0)
 {
     int arg = value;
@@ -18,9 +22,9 @@ int ctl(void *cd, int request, int value = 0)
     return arg;
 }
 
-TEST(HandleOpen, FieldsOfAFreshHandle)
+TEST_P(HandleOpen, FieldsOfAFreshHandle)
 {
-    void *cd = _icv_open();
+    void *cd = open_engine_handle(pair(), 0);
     ASSERT_NE(cd, (void *)-1);
     const generic_iconv_state *st = (const generic_iconv_state *)cd;
     EXPECT_EQ(st->_errno, 0);
@@ -29,14 +33,15 @@ TEST(HandleOpen, FieldsOfAFreshHandle)
     EXPECT_EQ(st->from_wchar, 0);
     EXPECT_EQ(st->to_wchar, 0);
     EXPECT_EQ(st->query_word, 0);
-    EXPECT_EQ(st->from_enc, &ucs2be_desc);
-    EXPECT_EQ(st->to_enc, &big5hk2008_desc);
+    EXPECT_EQ(st->from_enc, pair().from_desc);
+    EXPECT_EQ(st->to_enc, pair().to_desc);
     EXPECT_EQ(st->hex_restored, 0);
     EXPECT_EQ(st->direct_inc_conv, nullptr);
-    EXPECT_NE(st->from_enc_udata, nullptr);
-    EXPECT_EQ(st->to_enc_udata, nullptr);
+    // User data exactly for the codecs that have it.
+    EXPECT_EQ(st->from_enc_udata != nullptr, pair().from_desc->init_udata != nullptr);
+    EXPECT_EQ(st->to_enc_udata != nullptr, pair().to_desc->init_udata != nullptr);
     EXPECT_EQ(st->via_iconvstr, 0);
-    EXPECT_EQ(st->comp_mode, 0);
+    EXPECT_EQ(st->comp_mode, pair().comp_mode);
     EXPECT_EQ(st->comp_tab, unicode_comp_hk_tab);
     EXPECT_EQ(st->comp_tab_len, 4u);
     EXPECT_EQ(st->comp_buf_len, 0u);
@@ -45,52 +50,52 @@ TEST(HandleOpen, FieldsOfAFreshHandle)
     _icv_close(cd);
 }
 
-TEST(HandleOpen, WithoutTransliterationModuleBothFieldsAreNull)
+TEST_P(HandleOpen, WithoutTransliterationModuleBothFieldsAreNull)
 {
-    handle h;
+    handle h(pair());
     if (h->translit_handle != nullptr)
         GTEST_SKIP() << "a transliteration module is installed on this machine";
     EXPECT_EQ(h->translit_func, nullptr);
 }
 
-TEST(HandleOpen, OpenAttrStoresAllThirtyTwoBits)
+TEST_P(HandleOpen, OpenAttrStoresAllThirtyTwoBits)
 {
     for (uint32_t flags : {0x4000u, 0xFFFFFFFFu, 0x1234u, 0x80000000u}) {
-        handle h(flags);
+        handle h(pair(), flags);
         ASSERT_NE(h.st, nullptr);
         EXPECT_EQ(h->behavior_flags, flags);
     }
 }
 
-TEST(HandleOpen, LibVersionIsOne)
+TEST_P(HandleOpen, LibVersionIsOne)
 {
     EXPECT_EQ(_lib_version, 1);
 }
 
-TEST(HandleClose, NullHandleSetsEbadf)
+TEST_P(HandleClose, NullHandleSetsEbadf)
 {
     errno = 0;
     _icv_close(nullptr);
     EXPECT_EQ(errno, EBADF);
 }
 
-TEST(ControlRequests, FreshHandleReportsZero)
+TEST_P(ControlRequests, FreshHandleReportsZero)
 {
-    handle h;
+    handle h(pair());
     for (int request : {CVCTL_GET_FLAGS, CVCTL_GET_DROP, CVCTL_GET_TRANSLIT, CVCTL_GET_QUERY_WORD})
         EXPECT_EQ(ctl(h, request, 77), 0) << "request " << request;
 }
 
-TEST(ControlRequests, QueryWordIsReadFromTheHandle)
+TEST_P(ControlRequests, QueryWordIsReadFromTheHandle)
 {
-    handle h;
+    handle h(pair());
     h->query_word = 5;
     EXPECT_EQ(ctl(h, CVCTL_GET_QUERY_WORD), 5);
 }
 
-TEST(ControlRequests, SetFlagsThenReadSettings)
+TEST_P(ControlRequests, SetFlagsThenReadSettings)
 {
-    handle h;
+    handle h(pair());
     ctl(h, CVCTL_SET_FLAGS, 0x4800);
     EXPECT_EQ(ctl(h, CVCTL_GET_FLAGS), 0x4800);
     EXPECT_EQ(ctl(h, CVCTL_GET_DROP), 1); // only CVB_NONID_DROP
@@ -106,7 +111,7 @@ TEST(ControlRequests, SetFlagsThenReadSettings)
     EXPECT_EQ(ctl(h, CVCTL_GET_FLAGS), -1);
 }
 
-TEST(ControlRequests, SetDropAndSetTranslitChangeOnlyTheirBits)
+TEST_P(ControlRequests, SetDropAndSetTranslitChangeOnlyTheirBits)
 {
     struct row {
         uint32_t before;
@@ -124,16 +129,16 @@ TEST(ControlRequests, SetDropAndSetTranslitChangeOnlyTheirBits)
         {0x0003, CVCTL_SET_TRANSLIT, -5, 0x4003},
     };
     for (const row &r : rows) {
-        handle h(r.before);
+        handle h(pair(), r.before);
         ctl(h, r.request, r.value);
         EXPECT_EQ(h->behavior_flags, r.after)
             << std::hex << "flags 0x" << r.before << " request " << r.request;
     }
 }
 
-TEST(ControlRequests, UnsupportedRequestsChangeNothing)
+TEST_P(ControlRequests, UnsupportedRequestsChangeNothing)
 {
-    handle h(0x4800);
+    handle h(pair(), 0x4800);
     for (int request : {0, 8, 9, 100, -1, INT_MIN, INT_MAX}) {
         int arg = 0x5555;
         errno = 0;
@@ -144,9 +149,9 @@ TEST(ControlRequests, UnsupportedRequestsChangeNothing)
     }
 }
 
-TEST(ControlRequests, NullHandleOrArgumentIsRejected)
+TEST_P(ControlRequests, NullHandleOrArgumentIsRejected)
 {
-    handle h(0x4800);
+    handle h(pair(), 0x4800);
     int arg = 0;
     for (int request = 1; request <= 7; request++) {
         errno = 0;
@@ -159,11 +164,11 @@ TEST(ControlRequests, NullHandleOrArgumentIsRejected)
     }
 }
 
-TEST(ControlRequests, RequestTouchesNoPendingCharacter)
+TEST_P(ControlRequests, RequestTouchesNoPendingCharacter)
 {
-    handle h(CVB_ILLEGAL_FROM_HEX);
+    handle h(pair(), CVB_ILLEGAL_FROM_HEX);
     // "IL" waits for the rest of a possible hex sequence.
-    call_outcome r = convert(h, ucs2_text("IL"), 16);
+    call_outcome r = convert(h, src().ascii("IL"), 16);
     ASSERT_EQ(r.restore_buf_len, 2u);
     ctl(h, CVCTL_SET_DROP, 1);
     ctl(h, CVCTL_SET_FLAGS, CVB_ILLEGAL_FROM_HEX);
@@ -171,18 +176,21 @@ TEST(ControlRequests, RequestTouchesNoPendingCharacter)
     EXPECT_EQ(h->non_id_count, 0u);
 }
 
-TEST(ControlRequests, DropSetBetweenCallsActsOnTheNextCall)
+TEST_P(ControlRequests, DropSetBetweenCallsActsOnTheNextCall)
 {
-    handle h;
-    const bytes combining_macron = hex("03 04"); // no Big5-HKSCS form
-    call_outcome first = convert(h, combining_macron, 16);
-    EXPECT_EQ(first.out, hex("3F"));
+    const std::optional<uint32_t> nonid = mod().non_identical_char();
+    if (!nonid)
+        GTEST_SKIP() << "the target has every source character";
+    handle h(pair());
+    const bytes without_form = src().encode(*nonid);
+    call_outcome first = convert(h, without_form, 16);
+    EXPECT_EQ(first.out, dst().replacement);
     EXPECT_EQ(first.result, 1u);
     ctl(h, CVCTL_SET_DROP, 1);
-    call_outcome second = convert(h, combining_macron, 16);
+    call_outcome second = convert(h, without_form, 16);
     EXPECT_EQ(second.out, bytes{});
     EXPECT_EQ(second.result, 1u);
-    EXPECT_EQ(second.consumed, 2u);
+    EXPECT_EQ(second.consumed, without_form.size());
 }
 
 } // namespace

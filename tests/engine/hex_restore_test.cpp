@@ -7,6 +7,8 @@
 namespace
 {
 
+ICV_ENGINE_SUITE(HexRestore);
+
 constexpr uint32_t il = CVB_ILLEGAL_FROM_HEX;
 constexpr uint32_t ni = CVB_NONID_FROM_HEX;
 
@@ -16,59 +18,75 @@ struct restore_case {
     bytes out;
 };
 
-TEST(HexRestore, WithinOneCall)
+// Each input in one call, then the end-of-input call.
+void expect_restored(const engine_pair &pair, const restore_case *cases, size_t n)
 {
-    const restore_case cases[] = {
-        {il, ucs2_text("IL--41"), hex("41")},
-        {ni, ucs2_text("IL--41"), ascii("IL--41")},
-        {ni, ucs2_text("NI--41"), hex("41")},
-        {il, ucs2_text("NI--41"), ascii("NI--41")},
-        {il | ni, ucs2_text("NI--ff"), hex("FF")},
-        {il | ni, ucs2_text("IL--Ab"), hex("AB")},
-        {il | ni, ucs2_text("NI--az"), ascii("NI--az")},
-        {il | ni, ucs2_text("NI--g1"), ascii("NI--g1")},
-        // The byte goes out as it is, not through the target codec.
-        {il, ucs2_text("IL--80IL--FF"), hex("80 FF")},
-        {il, ucs2_text("IL--00"), hex("00")},
-        {il, ucs2_text("AIL--41B"), ascii("AAB")},
-        {il, ucs2_text("ILIL--41"), ascii("ILA")},
-        {il, ucs2_text("IIL--41"), ascii("IA")},
-        {il, ucs2_text("IL-x41"), ascii("IL-x41")},
-        {il, ucs2_text("IL--4"), ascii("IL--4")}, // completed by the end-of-input call
-        {il, ucs2_text("IL-") + hex("FE FF") + ucs2_text("-41"), ascii("IL--41")},
-        {il | CVB_ILLEGAL_SUBST, ucs2_text("IL") + hex("D8 00") + ucs2_text("--41"),
-         ascii("IL?--41")},
-        {il | CVB_NONID_TO_HEX, ucs2_text("NI--03") + hex("03 04"), ascii("NI--03NI--03NI--04")},
-        {ni | CVB_NONID_TO_HEX, ucs2_text("NI--03") + hex("03 04"),
-         hex("03") + ascii("NI--03NI--04")},
-    };
-    for (const restore_case &c : cases) {
+    for (size_t i = 0; i < n; i++) {
+        const restore_case &c = cases[i];
         SCOPED_TRACE(::testing::Message()
-                     << "flags 0x" << std::hex << c.flags << " input " << to_hex(c.in));
-        handle h(c.flags);
+                     << "flags 0x" << std::hex << c.flags << " input " << hex_of(c.in));
+        handle h(pair, c.flags);
         bytes all;
-        std::vector<call_outcome> calls = convert_chunks(h, {c.in}, &all);
-        EXPECT_EQ(all, c.out) << to_hex(all);
+        convert_chunks(h, {c.in}, &all);
+        EXPECT_EQ(all, c.out) << hex_of(all);
     }
 }
 
-TEST(HexRestore, IllegalUnitInsideSequenceIsReportedWhereItStands)
+TEST_P(HexRestore, WithinOneCall)
 {
-    handle h(il);
-    call_outcome r = convert(h, ucs2_text("IL") + hex("D8 00") + ucs2_text("--41"), 64);
-    EXPECT_EQ(r.out, ascii("IL"));
+    const restore_case cases[] = {
+        {il, src().ascii("IL--41"), hex("41")},
+        {ni, src().ascii("IL--41"), dst().ascii("IL--41")},
+        {ni, src().ascii("NI--41"), hex("41")},
+        {il, src().ascii("NI--41"), dst().ascii("NI--41")},
+        {il | ni, src().ascii("NI--ff"), hex("FF")},
+        {il | ni, src().ascii("IL--Ab"), hex("AB")},
+        {il | ni, src().ascii("NI--az"), dst().ascii("NI--az")},
+        {il | ni, src().ascii("NI--g1"), dst().ascii("NI--g1")},
+        // The byte goes out as it is, not through the target codec.
+        {il, src().ascii("IL--80IL--FF"), hex("80 FF")},
+        {il, src().ascii("IL--00"), hex("00")},
+        {il, src().ascii("AIL--41B"), dst().ascii("A") + hex("41") + dst().ascii("B")},
+        {il, src().ascii("ILIL--41"), dst().ascii("IL") + hex("41")},
+        {il, src().ascii("IIL--41"), dst().ascii("I") + hex("41")},
+        {il, src().ascii("IL-x41"), dst().ascii("IL-x41")},
+        {il, src().ascii("IL--4"), dst().ascii("IL--4")}, // completed by the end-of-input call
+    };
+    expect_restored(pair(), cases, std::size(cases));
+}
+
+TEST_P(HexRestore, AroundUcs2Units)
+{
+    ICV_UCS2_SOURCE_ONLY();
+    const restore_case cases[] = {
+        {il, ucs2_text("IL-") + hex("FE FF") + ucs2_text("-41"), bytes("IL--41")},
+        {il | CVB_ILLEGAL_SUBST, ucs2_text("IL") + hex("D8 00") + ucs2_text("--41"),
+         bytes("IL?--41")},
+        {il | CVB_NONID_TO_HEX, ucs2_text("NI--03") + hex("03 04"), bytes("NI--03NI--03NI--04")},
+        {ni | CVB_NONID_TO_HEX, ucs2_text("NI--03") + hex("03 04"),
+         hex("03") + bytes("NI--03NI--04")},
+    };
+    expect_restored(pair(), cases, std::size(cases));
+}
+
+TEST_P(HexRestore, IllegalUnitInsideSequenceIsReportedWhereItStands)
+{
+    ICV_UCS2_SOURCE_ONLY();
+    handle h(pair(), il);
+    call_outcome r = convert(h, src().ascii("IL") + hex("D8 00") + src().ascii("--41"), 64);
+    EXPECT_EQ(r.out, dst().ascii("IL"));
     EXPECT_EQ(r.err, EILSEQ);
     EXPECT_EQ(r.consumed, 4u);
     EXPECT_EQ(r.restore_buf_len, 0u);
 }
 
-TEST(HexRestore, MarksRestoredByte)
+TEST_P(HexRestore, MarksRestoredByte)
 {
-    handle h(il);
+    handle h(pair(), il);
     EXPECT_EQ(h->hex_restored, 0);
-    convert(h, ucs2_text("IL-x41"), 64);
+    convert(h, src().ascii("IL-x41"), 64);
     EXPECT_EQ(h->hex_restored, 0);
-    convert(h, ucs2_text("IL--41"), 64);
+    convert(h, src().ascii("IL--41"), 64);
     EXPECT_EQ(h->hex_restored, 1);
 }
 
@@ -79,49 +97,52 @@ struct cross_case {
     bytes out;
 };
 
-TEST(HexRestore, AcrossCalls)
+TEST_P(HexRestore, AcrossCalls)
 {
     const cross_case cases[] = {
-        {"pending then rest", il, {ucs2_text("IL"), ucs2_text("--41")}, hex("41")},
-        {"pending then end of input", il, {ucs2_text("IL")}, ascii("IL")},
-        {"five pending then digit", il, {ucs2_text("IL--4"), ucs2_text("1")}, hex("41")},
+        {"pending then rest", il, {src().ascii("IL"), src().ascii("--41")}, hex("41")},
+        {"pending then end of input", il, {src().ascii("IL")}, dst().ascii("IL")},
+        {"five pending then digit", il, {src().ascii("IL--4"), src().ascii("1")}, hex("41")},
         {"one at a time",
          il,
-         {ucs2_text("I"), ucs2_text("L"), ucs2_text("-"), ucs2_text("-"), ucs2_text("4"),
-          ucs2_text("1")},
+         {src().ascii("I"), src().ascii("L"), src().ascii("-"), src().ascii("-"), src().ascii("4"),
+          src().ascii("1")},
          hex("41")},
-        {"pending then mismatch", il, {ucs2_text("IL-"), ucs2_text("xB")}, ascii("IL-xB")},
+        {"pending then mismatch",
+         il,
+         {src().ascii("IL-"), src().ascii("xB")},
+         dst().ascii("IL-xB")},
         // The first I of the new call breaks the pending sequence and is
         // itself converted without a new attempt.
         {"pending then new sequence",
          il,
-         {ucs2_text("IL"), ucs2_text("IL--41")},
-         ascii("ILIL--41")},
+         {src().ascii("IL"), src().ascii("IL--41")},
+         dst().ascii("ILIL--41")},
         {"pending then new sequence later",
          il,
-         {ucs2_text("IL"), ucs2_text("XIL--41")},
-         ascii("ILXA")},
-        {"sequence then pending", il, {ucs2_text("IL--41IL"), ucs2_text("--42")}, ascii("AB")},
+         {src().ascii("IL"), src().ascii("XIL--41")},
+         dst().ascii("ILX") + hex("41")},
+        {"sequence then pending", il, {src().ascii("IL--41IL"), src().ascii("--42")}, hex("41 42")},
         {"byte-order mark alone between",
          il,
-         {ucs2_text("IL"), hex("FE FF"), ucs2_text("--41")},
-         ascii("IL--41")},
+         {src().ascii("IL"), src().byte_order_mark, src().ascii("--41")},
+         dst().ascii("IL--41")},
     };
     for (const cross_case &c : cases) {
         SCOPED_TRACE(c.name);
-        handle h(c.flags);
+        handle h(pair(), c.flags);
         bytes all;
         std::vector<call_outcome> calls = convert_chunks(h, c.chunks, &all);
         EXPECT_EQ(calls.size(), c.chunks.size() + 1) << "a call failed";
-        EXPECT_EQ(all, c.out) << to_hex(all);
+        EXPECT_EQ(all, c.out) << hex_of(all);
     }
 }
 
-TEST(HexRestore, PendingCharactersAreConsumedAndWriteNothing)
+TEST_P(HexRestore, PendingCharactersAreConsumedAndWriteNothing)
 {
-    handle h(il);
-    call_outcome r = convert(h, ucs2_text("AIL"), 16);
-    EXPECT_EQ(r.out, ascii("A"));
+    handle h(pair(), il);
+    call_outcome r = convert(h, src().ascii("AIL"), 16);
+    EXPECT_EQ(r.out, dst().ascii("A"));
     EXPECT_EQ(r.result, 0u);
     EXPECT_EQ(r.err, 0);
     EXPECT_EQ(r.consumed, 6u);
@@ -129,79 +150,82 @@ TEST(HexRestore, PendingCharactersAreConsumedAndWriteNothing)
     EXPECT_EQ(r.comp_buf_len, 0u);
 }
 
-TEST(HexRestore, CutInsideCharacterIsNotHeldOver)
+TEST_P(HexRestore, CutInsideCharacterIsNotHeldOver)
 {
-    handle h(il);
-    call_outcome first = convert(h, ucs2_text("IL-") + hex("00"), 16);
-    EXPECT_EQ(first.out, ascii("IL-"));
+    ICV_UCS2_SOURCE_ONLY();
+    handle h(pair(), il);
+    call_outcome first = convert(h, src().ascii("IL-") + hex("00"), 16);
+    EXPECT_EQ(first.out, dst().ascii("IL-"));
     EXPECT_EQ(first.err, EINVAL);
     EXPECT_EQ(first.in_left, 1u);
     EXPECT_EQ(first.restore_buf_len, 0u);
     bytes all = first.out;
-    std::vector<call_outcome> rest = convert_chunks(h, {ucs2_text("-41")}, &all);
-    EXPECT_EQ(all, ascii("IL--41")) << to_hex(all);
+    std::vector<call_outcome> rest = convert_chunks(h, {src().ascii("-41")}, &all);
+    EXPECT_EQ(all, dst().ascii("IL--41")) << hex_of(all);
 }
 
-TEST(HexRestore, CarriedTextWithoutRoomStaysPending)
+TEST_P(HexRestore, CarriedTextWithoutRoomStaysPending)
 {
-    handle h(il);
-    convert(h, ucs2_text("IL"), 16);
-    call_outcome small = convert(h, ucs2_text("AB"), 1);
+    handle h(pair(), il);
+    convert(h, src().ascii("IL"), 16);
+    call_outcome small = convert(h, src().ascii("AB"), 1);
     EXPECT_EQ(small.result, failed);
     EXPECT_EQ(small.err, E2BIG);
     EXPECT_EQ(small.out, bytes{});
     EXPECT_EQ(small.consumed, 0u);
     EXPECT_EQ(small.restore_buf_len, 2u);
-    call_outcome retry = convert(h, ucs2_text("AB"), 4);
-    EXPECT_EQ(retry.out, ascii("ILAB"));
+    call_outcome retry = convert(h, src().ascii("AB"), 4);
+    EXPECT_EQ(retry.out, dst().ascii("ILAB"));
     EXPECT_EQ(retry.restore_buf_len, 0u);
 }
 
-TEST(HexRestore, RestoredByteNeedsOnlyOneByteOfRoom)
+TEST_P(HexRestore, RestoredByteNeedsOnlyOneByteOfRoom)
 {
-    handle h(il);
-    call_outcome first = convert(h, ucs2_text("AIL--41"), 1);
-    EXPECT_EQ(first.out, ascii("A"));
+    handle h(pair(), il);
+    call_outcome first = convert(h, src().ascii("AIL--41"), 1);
+    EXPECT_EQ(first.out, dst().ascii("A"));
     EXPECT_EQ(first.err, E2BIG);
     EXPECT_EQ(first.consumed, 2u);
-    call_outcome second = convert(h, ucs2_text("IL--41"), 1);
+    call_outcome second = convert(h, src().ascii("IL--41"), 1);
     EXPECT_EQ(second.out, hex("41"));
     EXPECT_EQ(second.result, 0u);
 }
 
-TEST(HexRestore, PendingTextIsWrittenFirstOnceFlagsAreCleared)
+TEST_P(HexRestore, PendingTextIsWrittenFirstOnceFlagsAreCleared)
 {
-    handle h(il);
-    convert(h, ucs2_text("IL"), 16);
+    handle h(pair(), il);
+    convert(h, src().ascii("IL"), 16);
     int none = 0;
     ASSERT_EQ(_icv_iconvctl(h, CVCTL_SET_FLAGS, &none), 0);
-    call_outcome small = convert(h, ucs2_text("ABC"), 1);
+    call_outcome small = convert(h, src().ascii("ABC"), 1);
     EXPECT_EQ(small.err, E2BIG);
     EXPECT_EQ(small.out, bytes{});
     EXPECT_EQ(small.restore_buf_len, 2u);
-    call_outcome r = convert(h, ucs2_text("ABC"), 16);
-    EXPECT_EQ(r.out, ascii("ILABC"));
+    call_outcome r = convert(h, src().ascii("ABC"), 16);
+    EXPECT_EQ(r.out, dst().ascii("ILABC"));
     EXPECT_EQ(r.restore_buf_len, 0u);
     EXPECT_EQ(end_input(h, 16).out, bytes{});
 }
 
-TEST(HexRestore, WaitingLetterIsResolvedBeforeASequence)
+TEST_P(HexRestore, WaitingLetterIsResolvedBeforeASequence)
 {
-    handle h(il);
+    ICV_UCS2_SOURCE_ONLY();
+    handle h(pair(), il);
     bytes all;
-    convert_chunks(h, {hex("00 CA"), ucs2_text("IL--41")}, &all);
-    EXPECT_EQ(all, hex("88 66 41")) << to_hex(all);
+    convert_chunks(h, {hex("00 CA"), src().ascii("IL--41")}, &all);
+    EXPECT_EQ(all, hex("88 66 41")) << hex_of(all);
 }
 
-TEST(HexRestore, LetterAfterPendingTextComposes)
+TEST_P(HexRestore, LetterAfterPendingTextComposes)
 {
-    handle h(il);
+    ICV_UCS2_SOURCE_ONLY();
+    handle h(pair(), il);
     bytes all;
     std::vector<call_outcome> calls =
-        convert_chunks(h, {ucs2_text("IL"), hex("00 CA"), hex("03 04")}, &all);
+        convert_chunks(h, {src().ascii("IL"), hex("00 CA"), hex("03 04")}, &all);
     EXPECT_EQ(calls[1].restore_buf_len, 0u);
     EXPECT_EQ(calls[1].comp_buf_len, 1u);
-    EXPECT_EQ(all, ascii("IL") + hex("88 62")) << to_hex(all);
+    EXPECT_EQ(all, dst().ascii("IL") + hex("88 62")) << hex_of(all);
 }
 
 } // namespace

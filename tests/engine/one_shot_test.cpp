@@ -8,6 +8,8 @@
 namespace
 {
 
+ICV_ENGINE_SUITE(OneShot);
+
 struct one_shot_outcome {
     bytes out;
     size_t result;
@@ -16,23 +18,23 @@ struct one_shot_outcome {
     size_t out_left;
 };
 
-one_shot_outcome convert_string(const bytes &in, size_t room, int flags)
+one_shot_outcome convert_string(const icvh_entries &module, const bytes &in, size_t room, int flags)
 {
     bytes in_copy = in;
     in_copy.reserve(1); // a real pointer even for an empty string
-    bytes out(room + 8, 0xA5);
+    bytes out(room + 8, (char)0xA5);
     size_t in_left = in.size(), out_left = room;
     errno = errno_sentinel;
     one_shot_outcome r{};
     r.result =
-        _icv_iconvstr((char *)in_copy.data(), &in_left, (char *)out.data(), &out_left, flags);
+        module.icv_iconvstr((char *)in_copy.data(), &in_left, (char *)out.data(), &out_left, flags);
     r.err = errno;
     r.in_left = in_left;
     r.out_left = out_left;
     EXPECT_LE(out_left, room);
     EXPECT_EQ(in_copy, in) << "the input was changed";
     for (size_t i = room; i < out.size(); i++)
-        EXPECT_EQ(out[i], 0xA5) << "a byte was written beyond the output room";
+        EXPECT_EQ(out[i], (char)0xA5) << "a byte was written beyond the output room";
     r.out.assign(out.begin(), out.begin() + (long)(room - (out_left <= room ? out_left : room)));
     return r;
 }
@@ -48,8 +50,9 @@ struct one_shot_case {
     size_t in_left;
 };
 
-TEST(OneShot, Cases)
+TEST_P(OneShot, Cases)
 {
+    ICV_UCS2_SOURCE_ONLY();
     const bytes a_nul_b = hex("00 41 00 00 00 42");
     const bytes a_d800_b = hex("00 41 D8 00 00 42");
     const one_shot_case cases[] = {
@@ -62,7 +65,7 @@ TEST(OneShot, Cases)
         {"illegal unit, replaced", a_d800_b, 16, 0x2, hex("41 3F 42"), 0, 0, 0},
         {"illegal unit, engine-only flags ignored", a_d800_b, 16, 0x300, hex("41"), failed, EILSEQ,
          4},
-        {"hex restore flags ignored", ucs2_text("IL--41"), 16, 0x2400, ascii("IL--41"), 0, 0, 0},
+        {"hex restore flags ignored", ucs2_text("IL--41"), 16, 0x2400, bytes("IL--41"), 0, 0, 0},
         {"letter written at the end", hex("00 41 00 EA"), 16, 0, hex("41 88 A7"), 0, 0, 0},
         {"letter does not fit at the end", hex("00 41 00 EA"), 2, 0, hex("41"), failed, E2BIG, 0},
         {"composed", hex("00 EA 03 04"), 16, 0, hex("88 A3"), 0, 0, 0},
@@ -78,8 +81,8 @@ TEST(OneShot, Cases)
     };
     for (const one_shot_case &c : cases) {
         SCOPED_TRACE(c.name);
-        one_shot_outcome r = convert_string(c.in, c.room, c.flags);
-        EXPECT_EQ(r.out, c.out) << to_hex(r.out);
+        one_shot_outcome r = convert_string(entries(), c.in, c.room, c.flags);
+        EXPECT_EQ(r.out, c.out) << hex_of(r.out);
         EXPECT_EQ(r.result, c.result);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.in_left, c.in_left);
@@ -87,22 +90,24 @@ TEST(OneShot, Cases)
     }
 }
 
-TEST(OneShot, NullInputConvertsNothing)
+TEST_P(OneShot, NullInputConvertsNothing)
 {
+    ICV_UCS2_SOURCE_ONLY();
     unsigned char out[4];
     memset(out, 0xA5, sizeof out);
     size_t in_left = 6, out_left = sizeof out;
     errno = errno_sentinel;
-    EXPECT_EQ(_icv_iconvstr(nullptr, &in_left, (char *)out, &out_left, 0), 0u);
+    EXPECT_EQ(entries().icv_iconvstr(nullptr, &in_left, (char *)out, &out_left, 0), 0u);
     EXPECT_EQ(out_left, sizeof out);
     EXPECT_EQ(out[0], 0xA5);
 }
 
-TEST(OneShot, FailureNeverLeavesErrnoZero)
+TEST_P(OneShot, FailureNeverLeavesErrnoZero)
 {
+    ICV_UCS2_SOURCE_ONLY();
     // The end-of-input call after an EILSEQ or EINVAL must not hide the code.
     for (const bytes &in : {hex("00 EA D8 00"), hex("00 EA 00"), hex("D8 00")}) {
-        one_shot_outcome r = convert_string(in, 16, 0);
+        one_shot_outcome r = convert_string(entries(), in, 16, 0);
         EXPECT_EQ(r.result, failed);
         EXPECT_NE(r.err, 0);
         EXPECT_NE(r.err, errno_sentinel);

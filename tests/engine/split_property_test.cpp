@@ -12,6 +12,8 @@
 namespace
 {
 
+ICV_ENGINE_SUITE(SplitProperty);
+
 constexpr uint16_t BOM = 0xFEFF;
 
 bool is_composition_letter(uint16_t u)
@@ -75,11 +77,11 @@ bool split_allowed(const std::vector<uint16_t> &units, size_t at)
 // then ends the input. With `rng` every call gets a random small output room,
 // repeated after E2BIG; without it the room is ample. Checks after every call
 // that the two pending buffers are never both in use.
-run_outcome run_chunks(uint32_t flags, const bytes &in, const std::vector<size_t> &chunk_ends,
-                       std::mt19937 *rng)
+run_outcome run_chunks(const engine_pair &pair, uint32_t flags, const bytes &in,
+                       const std::vector<size_t> &chunk_ends, std::mt19937 *rng)
 {
     run_outcome r;
-    handle h(flags);
+    handle h(pair, flags);
     std::uniform_int_distribution<size_t> room_dist(1, 8);
     auto pick_room = [&]() { return rng ? room_dist(*rng) : 12 * in.size() + 16; };
     size_t pos = 0;
@@ -126,8 +128,9 @@ run_outcome run_chunks(uint32_t flags, const bytes &in, const std::vector<size_t
     return r;
 }
 
-TEST(SplitProperty, SplitsAndSmallBuffersDoNotChangeTheResult)
+TEST_P(SplitProperty, SplitsAndSmallBuffersDoNotChangeTheResult)
 {
+    ICV_UCS2_SOURCE_ONLY();
     std::mt19937 rng(20240517u);
     std::uniform_int_distribution<size_t> len_dist(0, 16);
     std::uniform_int_distribution<size_t> unit_dist(0, std::size(alphabet) - 1);
@@ -153,12 +156,12 @@ TEST(SplitProperty, SplitsAndSmallBuffersDoNotChangeTheResult)
         chunk_ends.push_back(in.size());
 
         SCOPED_TRACE(describe(units, splits, flags));
-        const run_outcome whole = run_chunks(flags, in, {in.size()}, nullptr);
+        const run_outcome whole = run_chunks(pair(), flags, in, {in.size()}, nullptr);
         ASSERT_FALSE(whole.any_failed && whole.err == 0) << "one call with ample room hit E2BIG";
-        const run_outcome split = run_chunks(flags, in, chunk_ends, &rng);
+        const run_outcome split = run_chunks(pair(), flags, in, chunk_ends, &rng);
 
         EXPECT_EQ(split.out, whole.out)
-            << "one call: " << to_hex(whole.out) << "\nsplit:    " << to_hex(split.out);
+            << "one call: " << hex_of(whole.out) << "\nsplit:    " << hex_of(split.out);
         EXPECT_EQ(split.err, whole.err);
         EXPECT_EQ(split.err_pos, whole.err_pos);
         if (!split.any_failed && !whole.any_failed) {
@@ -172,8 +175,9 @@ TEST(SplitProperty, SplitsAndSmallBuffersDoNotChangeTheResult)
 // Hex restore has its own cross-call rules, so outputs are not compared
 // here; but whatever the calls, the two pending buffers are never both in
 // use and the end-of-input call empties them.
-TEST(SplitProperty, PendingBuffersNeverBothInUseWithRestoreFlags)
+TEST_P(SplitProperty, PendingBuffersNeverBothInUseWithRestoreFlags)
 {
+    ICV_UCS2_SOURCE_ONLY();
     const uint16_t letters[] = {'I',    'L',    'N',    '-',    '4', 'f',    'x',
                                 0x00CA, 0x00EA, 0x0304, 0x030C, BOM, 0xD800, 0x4E00};
     std::mt19937 rng(77u);
@@ -194,7 +198,7 @@ TEST(SplitProperty, PendingBuffersNeverBothInUseWithRestoreFlags)
                 chunk_ends.push_back(2 * at);
         chunk_ends.push_back(in.size());
         SCOPED_TRACE(describe(units, {}, flags));
-        run_chunks(flags, in, chunk_ends, &rng);
+        run_chunks(pair(), flags, in, chunk_ends, &rng);
     }
 }
 

@@ -10,50 +10,68 @@
 #include <vector>
 
 #include "icv/generic_iconv.h"
-#include "icv/host.h"
+#include "loaded_module.h"
+#include "module_list.h"
 
 namespace
 {
 
 struct loaded {
-    icvh_module *module;
     const icvh_entries *e;
 };
 
 loaded load(const char *path)
 {
-    icvh_module *m = icvh_module_load(path);
-    EXPECT_NE(m, nullptr) << icvh_error();
-    return {m, m ? icvh_module_entries(m) : nullptr};
+    std::string error;
+    const icvh_entries *e = load_module_entries(path, &error);
+    EXPECT_NE(e, nullptr) << error;
+    return {e};
 }
 
-// Units that exercise every branch of the fast path's stop conditions.
-const uint16_t alphabet[] = {
+// Each module under test that has a build without its fast path.
+class FastPath : public ::testing::TestWithParam<module_param>
+{
+protected:
+    void SetUp() override
+    {
+        m = GetParam().module;
+        if (*m->reference == 0)
+            GTEST_SKIP() << "no build without the fast path";
+        fast = load(m->path);
+        ref = load(m->reference);
+        ASSERT_TRUE(fast.e && ref.e);
+    }
+    const module_under_test *m = nullptr;
+    loaded fast{}, ref{};
+    const text_form &src() const { return m->from_form(); }
+};
+
+// Characters that exercise every branch of the fast path's stop conditions.
+const uint32_t alphabet[] = {
     0x0041, 0x0061, 0x0031, 0x002D, 0x0049, 0x004C, 0x004E, 0x0000, 0x007F, 0x0080, 0x00A2, 0x00CA,
     0x00EA, 0x0304, 0x030C, 0x2550, 0x2561, 0x3000, 0x4E00, 0x4E01, 0x5341, 0x9FCB, 0x9FA5, 0xF325,
     0xFEFF, 0xFFFD, 0xFFFE, 0xFFFF, 0xD800, 0xDC00, 0x02CD, 0xE000, 0x00FF, 0x0394, 0x8A9E,
 };
 
-std::vector<unsigned char> random_text(std::mt19937 &rng)
+bytes random_text(std::mt19937 &rng, const text_form &src)
 {
-    std::vector<unsigned char> bytes;
+    bytes text;
     size_t n = std::uniform_int_distribution<size_t>(0, 120)(rng);
     std::uniform_int_distribution<size_t> pick(0, std::size(alphabet) - 1);
     std::uniform_int_distribution<int> kind(0, 9);
     for (size_t i = 0; i < n; i++) {
-        uint16_t u;
+        uint32_t u;
         if (kind(rng) < 3)
-            u = (uint16_t)std::uniform_int_distribution<int>(0x20, 0x7E)(rng); // ASCII runs
+            u = (uint32_t)std::uniform_int_distribution<int>(0x20, 0x7E)(rng); // ASCII runs
         else if (kind(rng) < 5)
-            u = (uint16_t)std::uniform_int_distribution<int>(0x4E00, 0x9FFF)(rng); // CJK
+            u = (uint32_t)std::uniform_int_distribution<int>(0x4E00, 0x9FFF)(rng); // CJK
         else
             u = alphabet[pick(rng)];
-        bytes.push_back((unsigned char)(u >> 8));
-        bytes.push_back((unsigned char)u);
+        text += u == 0xD800 ? src.illegal_unit : src.encode(u);
     }
     if (kind(rng) == 0)
-        bytes.push_back(0x4E); // a cut-off last unit
-    return bytes;
+        text += src.cut_unit; // a cut-off last character
+    return text;
 }
 
 uint32_t random_flags(std::mt19937 &rng)
@@ -90,8 +108,7 @@ std::ostream &operator<<(std::ostream &os, const call_result &c)
     return os << '}';
 }
 
-call_result convert(const loaded &m, void *cd, const unsigned char *in, size_t in_len, size_t room,
-                    bool end)
+call_result convert(const loaded &m, void *cd, const char *in, size_t in_len, size_t room, bool end)
 {
     std::vector<unsigned char> out(room + 1, 0xCC);
     char *ip = (char *)in, *op = (char *)out.data();
@@ -100,19 +117,18 @@ call_result convert(const loaded &m, void *cd, const unsigned char *in, size_t i
     size_t r = end ? m.e->icv_iconv(cd, nullptr, nullptr, &op, &ol)
                    : m.e->icv_iconv(cd, &ip, &il, &op, &ol);
     int err = errno;
+    EXPECT_EQ(out[room], 0xCC) << "a byte was written beyond the output room";
     out.resize(room - ol);
     auto *st = (generic_iconv_state *)cd;
     return {r, il, ol, err, st->comp_buf_len, st->restore_buf_len, out};
 }
 
-TEST(FastPath, SameAsReferenceForRandomCallSequences)
+TEST_P(FastPath, SameAsReferenceForRandomCallSequences)
 {
-    loaded fast = load(FAST_MODULE), ref = load(REFERENCE_MODULE);
-    ASSERT_TRUE(fast.e && ref.e);
     std::mt19937 rng(20261220);
     for (int iter = 0; iter < 4000; iter++) {
         SCOPED_TRACE(iter);
-        std::vector<unsigned char> text = random_text(rng);
+        const bytes text = random_text(rng, src());
         uint32_t flags = random_flags(rng);
         void *a = fast.e->icv_open_attr((int)flags, nullptr);
         void *b = ref.e->icv_open_attr((int)flags, nullptr);
@@ -132,7 +148,7 @@ TEST(FastPath, SameAsReferenceForRandomCallSequences)
             ASSERT_EQ(x, y);
             pos += chunk - x.in_left;
             if (x.result == (size_t)-1 && (x.err == EILSEQ || x.err == EINVAL))
-                pos += std::min<size_t>(2, text.size() - pos); // a caller that skips the unit
+                pos += std::min(src().ascii_width, text.size() - pos); // a caller that skips a unit
             if (std::uniform_int_distribution<int>(0, 9)(rng) == 0) {
                 int f = (int)random_flags(rng);
                 fast.e->icv_iconvctl(a, CVCTL_SET_FLAGS, &f);
@@ -145,23 +161,18 @@ TEST(FastPath, SameAsReferenceForRandomCallSequences)
         fast.e->icv_close(a);
         ref.e->icv_close(b);
     }
-    icvh_module_close(fast.module);
-    icvh_module_close(ref.module);
 }
 
-TEST(FastPath, LongRunsAcrossBlockBoundariesWithEveryRoom)
+TEST_P(FastPath, LongRunsAcrossBlockBoundariesWithEveryRoom)
 {
     // Plain text longer than a block, then a stop character, with room for
     // every prefix: both must stop at the same character each time.
-    loaded fast = load(FAST_MODULE), ref = load(REFERENCE_MODULE);
-    ASSERT_TRUE(fast.e && ref.e);
-    std::vector<unsigned char> text;
+    bytes text;
     for (int i = 0; i < 1500; i++) {
-        uint16_t u = i % 3 == 0 ? (uint16_t)(0x4E00 + i) : (uint16_t)('a' + i % 26);
+        uint32_t u = i % 3 == 0 ? (uint32_t)(0x4E00 + i) : (uint32_t)('a' + i % 26);
         if (i == 1100)
             u = 0x0304; // unmapped in the middle of a long run
-        text.push_back((unsigned char)(u >> 8));
-        text.push_back((unsigned char)u);
+        text += src().encode(u);
     }
     for (size_t room = 0; room < 2300; room += 7) {
         void *a = fast.e->icv_open(), *b = ref.e->icv_open();
@@ -171,37 +182,33 @@ TEST(FastPath, LongRunsAcrossBlockBoundariesWithEveryRoom)
         fast.e->icv_close(a);
         ref.e->icv_close(b);
     }
-    icvh_module_close(fast.module);
-    icvh_module_close(ref.module);
 }
 
-TEST(FastPath, StopsAtEveryPositionOfLongRuns)
+TEST_P(FastPath, StopsAtEveryPositionOfLongRuns)
 {
     // A run of mixed ASCII and mapped CJK long enough for the eight- and
     // sixteen-unit passes, with one unit that ends it (or, as the last two,
     // continues it) at every position, each with room for all, for about the
     // bytes before that unit, and for one byte less or more. U+00CA and U+00EA
     // are followed by the mark they compose with.
-    loaded fast = load(FAST_MODULE), ref = load(REFERENCE_MODULE);
-    ASSERT_TRUE(fast.e && ref.e);
-    const uint16_t stops[] = {0x0000, 0xFEFF, 0xD800, 0xDFFF, 0xFFFE, 0xFFFF, 0x00CA,
+    const uint32_t stops[] = {0x0000, 0xFEFF, 0xD800, 0xDFFF, 0xFFFE, 0xFFFF, 0x00CA,
                               0x00EA, 0x0304, 0xE000, 0x0080, 0x4E00, 0x0041};
-    const uint16_t cjk[] = {0x7684, 0x4E00, 0x662F, 0x4E0D, 0x4E86, 0x4EBA, 0x6211, 0x5728,
+    const uint32_t cjk[] = {0x7684, 0x4E00, 0x662F, 0x4E0D, 0x4E86, 0x4EBA, 0x6211, 0x5728,
                             0x6709, 0x4ED6, 0x9019, 0x4E2D, 0x5927, 0x4F86, 0x4E0A, 0x570B,
                             0x500B, 0x5230, 0x8AAA, 0x5011, 0x70BA, 0x5B50, 0x548C, 0x4F60};
     std::mt19937 rng(8);
-    std::vector<uint16_t> run;
+    std::vector<uint32_t> run;
     for (int i = 0; i < 200; i++)
-        run.push_back(rng() % 3 == 0 ? (uint16_t)('a' + rng() % 26) : cjk[rng() % std::size(cjk)]);
-    for (uint16_t stop : stops) {
+        run.push_back(rng() % 3 == 0 ? (uint32_t)('a' + rng() % 26) : cjk[rng() % std::size(cjk)]);
+    for (uint32_t stop : stops) {
         for (size_t at = 0; at < 90; at++) {
-            std::vector<unsigned char> text;
+            bytes text;
             for (size_t i = 0; i < run.size(); i++) {
-                uint16_t u = i == at                                  ? stop
-                             : i == at + 1 && (stop | 0x20) == 0x00EA ? (uint16_t)0x0304
-                                                                      : run[i];
-                text.push_back((unsigned char)(u >> 8));
-                text.push_back((unsigned char)u);
+                const uint32_t u = i == at                                  ? stop
+                                   : i == at + 1 && (stop | 0x20) == 0x00EA ? 0x0304u
+                                                                            : run[i];
+                text += stop >= 0xD800 && stop <= 0xDFFF && i == at ? src().illegal_unit
+                                                                    : src().encode(u);
             }
             for (uint32_t flags : {0u, (uint32_t)CVB_ILLEGAL_SUBST}) {
                 for (size_t room : {text.size(), at + at / 3, at + at / 3 + 1, at}) {
@@ -218,8 +225,9 @@ TEST(FastPath, StopsAtEveryPositionOfLongRuns)
             }
         }
     }
-    icvh_module_close(fast.module);
-    icvh_module_close(ref.module);
 }
+
+INSTANTIATE_TEST_SUITE_P(modules, FastPath, ::testing::ValuesIn(module_params()),
+                         module_case_name<::testing::TestParamInfo<module_param>>);
 
 } // namespace

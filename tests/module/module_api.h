@@ -1,5 +1,7 @@
 // Loads a built module with the dynamic loader, as a host does, and drives
-// one conversion through its exported entry points.
+// one conversion through its exported entry points. Written against dlopen
+// and dlsym rather than the host library, so that these tests check the raw
+// ABI a host relies on (symbol names, _lib_version) without its help.
 #ifndef ICV_TESTS_MODULE_API_H
 #define ICV_TESTS_MODULE_API_H
 

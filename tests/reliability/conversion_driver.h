@@ -15,20 +15,24 @@
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "byte_text.h"
 #include "icv/generic_iconv.h"
 
-using bytes = std::string;
-
-// The module's conversion entry points, however they were obtained.
+// The module's conversion entry points, however they were obtained, and the
+// facts of its two forms that the rules below depend on.
 struct icv_api {
-    void *(*open_attr)(int flags, void *reserved) = nullptr;
+    std::function<void *(int flags, void *reserved)> open_attr;
     size_t (*iconv)(void *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
                     size_t *outbytesleft) = nullptr;
     void (*close)(void *cd) = nullptr;
     int (*iconvctl)(void *cd, int request, void *arg) = nullptr;
+    bytes byte_order_mark;         // of the source form; empty when it has none
+    size_t longest_cut = 1;        // most bytes of a source character cut short
+    size_t target_ascii_width = 1; // bytes of an ASCII character in the target
 };
 
 // What a conversion came to.
@@ -52,10 +56,10 @@ struct split_plan {
 };
 
 // Output room that holds everything an input of `n` bytes can produce: a
-// 2-byte unit becomes at most a 12-byte hex string.
-inline size_t ample_room(size_t n)
+// byte becomes at most a 6-character hex string.
+inline size_t ample_room(const icv_api &api, size_t n)
 {
-    return 6 * n + 32;
+    return 6 * api.target_ascii_width * n + 32;
 }
 
 // Byte `i` of the fill pattern: varies with the position, so that a stray
@@ -89,18 +93,11 @@ inline pending_state pending_of(const void *cd)
     return p;
 }
 
-inline uint32_t unit_at(const char *p)
+// A byte-order mark of the source form starts at `pos` of `text`, within `end`.
+inline bool byte_order_mark_at(const icv_api &api, const bytes &text, size_t pos, size_t end)
 {
-    return (uint32_t)(unsigned char)p[0] << 8 | (unsigned char)p[1];
-}
-inline bool is_byte_order_mark(const char *p)
-{
-    return unit_at(p) == 0xFEFF;
-}
-// Characters that begin a composition: U+00CA and U+00EA.
-inline bool is_composition_base(uint32_t u)
-{
-    return u == 0x00CA || u == 0x00EA;
+    const size_t m = api.byte_order_mark.size();
+    return m > 0 && pos + m <= end && text.compare(pos, m, api.byte_order_mark) == 0;
 }
 
 inline void exclude(conversion_outcome &o, const char *why)
@@ -189,8 +186,8 @@ inline conversion_outcome convert_one_shot(const icv_api &api, uint32_t flags, c
     char *ip = copy.data();
     size_t il = copy.size();
     o.calls++;
-    checked_call c = call_checked(api, cd, &ip, &il, ample_room(in.size()), o.out, o.violations,
-                                  "one-shot call");
+    checked_call c = call_checked(api, cd, &ip, &il, ample_room(api, in.size()), o.out,
+                                  o.violations, "one-shot call");
     if (c.result == (size_t)-1) {
         o.any_failed = true;
         if (c.err == E2BIG)
@@ -234,7 +231,7 @@ inline void convert_pieces_on(const icv_api &api, void *cd, const bytes &in, con
             o.violations.push_back("no end after " + std::to_string(o.calls) + " calls (livelock)");
             break;
         }
-        size_t room = plan.out_sizes.empty() ? ample_room(n - pos)
+        size_t room = plan.out_sizes.empty() ? ample_room(api, n - pos)
                                              : plan.out_sizes[out_index++ % plan.out_sizes.size()];
         room = std::max(room, grown);
         before_call(cd, o.calls);
@@ -242,8 +239,10 @@ inline void convert_pieces_on(const icv_api &api, void *cd, const bytes &in, con
         // call boundary: the mark does not break the sequence here as it does
         // inside one call, on purpose.
         const generic_iconv_state *st = (const generic_iconv_state *)cd;
-        if (st->comp_buf_len > 0 && ((given - pos >= 2 && is_byte_order_mark(&copy[pos])) ||
-                                     (pos >= 2 && is_byte_order_mark(&copy[pos - 2]))))
+        const size_t mark_len = api.byte_order_mark.size();
+        if (st->comp_buf_len > 0 &&
+            (byte_order_mark_at(api, copy, pos, given) ||
+             (pos >= mark_len && byte_order_mark_at(api, copy, pos - mark_len, pos))))
             exclude(o, "byte-order mark at a composition boundary");
 
         const pending_state before = pending_of(cd);
@@ -285,8 +284,8 @@ inline void convert_pieces_on(const icv_api &api, void *cd, const bytes &in, con
             }
             grown = 0;
             if (c.err == EINVAL && given < n) {
-                if (il >= 2) {
-                    o.violations.push_back("EINVAL with a whole code unit left");
+                if (il > api.longest_cut) {
+                    o.violations.push_back("EINVAL with a whole character left");
                     break;
                 }
             } else {

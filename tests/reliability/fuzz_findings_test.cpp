@@ -5,7 +5,7 @@
 namespace
 {
 
-class fuzz_findings : public module_test
+class fuzz_findings : public module_suite<module_param>
 {
 };
 
@@ -13,8 +13,8 @@ class fuzz_findings : public module_test
 // pending hex-restore text) and did not fit was taken back by resetting the
 // output pointer only; the values that had fit stayed in the caller's buffer,
 // beyond the output the call reported. First input: CVB_ILLEGAL_TO_HEX with
-// U+DFFF and 3 bytes of room, which left "IL-" behind.
-TEST_F(fuzz_findings, output_list_that_does_not_fit_leaves_no_bytes_behind)
+// U+DFFF in UCS-2 and 3 bytes of room, which left "IL-" behind.
+TEST_P(fuzz_findings, output_list_that_does_not_fit_leaves_no_bytes_behind)
 {
     struct case_t {
         const char *name;
@@ -23,12 +23,21 @@ TEST_F(fuzz_findings, output_list_that_does_not_fit_leaves_no_bytes_behind)
         size_t room;
         bool end_of_input; // the list is written by the end-of-input call
     };
-    const case_t cases[] = {
-        {"illegal hex string", CVB_ILLEGAL_TO_HEX, ucs2({0xDFFF}), 3, false},
-        {"non-identical hex string", CVB_NONID_TO_HEX, ucs2({0x0304}), 11, false},
-        {"hex string after a character", CVB_NONID_TO_HEX, ucs2({0x41, 0x0304}), 12, false},
-        {"pending restore text", CVB_ILLEGAL_FROM_HEX, ucs2_text("IL"), 1, true},
+    const bytes illegal_hex = dst().ascii(hex_replacement("IL--", src().illegal_unit));
+    std::vector<case_t> cases = {
+        {"illegal hex string", CVB_ILLEGAL_TO_HEX, src().illegal_unit, 3, false},
+        {"illegal hex string, one byte short", CVB_ILLEGAL_TO_HEX, src().illegal_unit,
+         illegal_hex.size() - 1, false},
+        {"pending restore text", CVB_ILLEGAL_FROM_HEX, src().ascii("IL"), 1, true},
     };
+    if (const std::optional<uint32_t> nonid = m->non_identical_char()) {
+        const bytes ni_hex = dst().ascii(hex_replacement("NI--", src().encode(*nonid)));
+        cases.push_back({"non-identical hex string", CVB_NONID_TO_HEX, src().encode(*nonid),
+                         ni_hex.size() - 1, false});
+        cases.push_back({"hex string after a character", CVB_NONID_TO_HEX,
+                         src().ascii("A") + src().encode(*nonid),
+                         dst().ascii_width + ni_hex.size() - 1, false});
+    }
     for (const case_t &c : cases) {
         SCOPED_TRACE(c.name);
         void *cd = api.open_attr((int)c.flags, nullptr);
@@ -52,5 +61,8 @@ TEST_F(fuzz_findings, output_list_that_does_not_fit_leaves_no_bytes_behind)
         api.close(cd);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(modules, fuzz_findings, ::testing::ValuesIn(module_params()),
+                         module_case_name<::testing::TestParamInfo<module_param>>);
 
 } // namespace

@@ -9,7 +9,7 @@
 namespace
 {
 
-class guard_pages : public module_test, public ::testing::WithParamInterface<test_vector>
+class guard_pages : public module_suite<module_vector>
 {
 };
 
@@ -26,7 +26,7 @@ class guard_pages : public module_test, public ::testing::WithParamInterface<tes
 
 TEST_P(guard_pages, every_output_room_stays_inside_both_buffers)
 {
-    const test_vector &v = GetParam();
+    const test_vector &v = GetParam().v;
     guarded_buffer in(v.input.size());
     memcpy(in.data(), v.input.data(), v.input.size());
 
@@ -84,7 +84,7 @@ TEST_P(guard_pages, every_output_room_stays_inside_both_buffers)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(vectors, guard_pages, ::testing::ValuesIn(test_vectors()),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(vectors, guard_pages, ::testing::ValuesIn(module_vectors()),
+                         module_case_name<::testing::TestParamInfo<module_vector>>);
 
 } // namespace

@@ -1,12 +1,8 @@
-// Shared by the reliability suites: the built module loaded with the dynamic
-// loader as a host loads it, UCS-2 input builders, buffers that end at an
-// inaccessible page, and a watchdog that fails a case that hangs.
+// Shared by the reliability suites: each module under test loaded as a host
+// loads it, a fixture over the modules, and a watchdog that fails a case
+// that hangs.
 #ifndef ICV_TESTS_RELIABILITY_SUPPORT_H
 #define ICV_TESTS_RELIABILITY_SUPPORT_H
-
-#include <dlfcn.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,116 +16,47 @@
 #include <gtest/gtest.h>
 
 #include "conversion_driver.h"
+#include "guarded_buffer.h"
+#include "loaded_module.h"
+#include "module_list.h"
+#include "text_forms.h"
 
-// The module under test, loaded once per process.
-struct loaded_module {
-    void *so = nullptr;
-    icv_api api;
-    const code_pair *map_tab = nullptr; // unicode_big5hk2008_tab
-    std::string error;
-};
-
-inline const loaded_module &module_under_test()
+// The entry points of a module under test (or of its reference build),
+// loaded through the host library, and the facts of its forms.
+inline icv_api module_api(const module_under_test &m, bool reference, std::string *error)
 {
-    static const loaded_module m = [] {
-        loaded_module lm;
-        lm.so = dlopen(ICV_TEST_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (lm.so == nullptr) {
-            lm.error = dlerror();
-            return lm;
-        }
-        lm.api.open_attr = (void *(*)(int, void *))dlsym(lm.so, "_icv_open_attr");
-        lm.api.iconv =
-            (size_t(*)(void *, char **, size_t *, char **, size_t *))dlsym(lm.so, "_icv_iconv");
-        lm.api.close = (void (*)(void *))dlsym(lm.so, "_icv_close");
-        lm.api.iconvctl = (int (*)(void *, int, void *))dlsym(lm.so, "_icv_iconvctl");
-        lm.map_tab = (const code_pair *)dlsym(lm.so, "unicode_big5hk2008_tab");
-        if (!lm.api.open_attr || !lm.api.iconv || !lm.api.close || !lm.map_tab)
-            lm.error = "a symbol is missing from " ICV_TEST_MODULE_PATH;
-        return lm;
-    }();
-    return m;
+    icv_api api;
+    const char *path = reference ? m.reference : m.path;
+    if (const icvh_entries *e = load_module_entries(path, error)) {
+        api.open_attr = e->icv_open_attr;
+        api.iconv = e->icv_iconv;
+        api.close = e->icv_close;
+        api.iconvctl = e->icv_iconvctl;
+        if (!e->icv_open_attr || !e->icv_iconvctl)
+            *error = std::string(path) + " lacks _icv_open_attr or _icv_iconvctl";
+    }
+    api.byte_order_mark = m.from_form().byte_order_mark;
+    api.longest_cut = m.from_form().longest_cut;
+    api.target_ascii_width = m.to_form().ascii_width;
+    return api;
 }
 
-// Fixture base: the loaded module's entry points, or a failed test.
-class module_test : public ::testing::Test
+// Fixture base of the suites whose parameter names a module (`module`):
+// the loaded module's entry points and its two forms, or a failed test.
+template <typename Param> class module_suite : public ::testing::TestWithParam<Param>
 {
 protected:
     void SetUp() override
     {
-        const loaded_module &m = module_under_test();
-        ASSERT_TRUE(m.error.empty()) << m.error;
-        api = m.api;
+        m = this->GetParam().module;
+        std::string error;
+        api = module_api(*m, false, &error);
+        ASSERT_TRUE(error.empty()) << error;
     }
+    const module_under_test *m = nullptr;
     icv_api api;
-};
-
-// UCS-2BE bytes of the given code units.
-inline bytes ucs2(std::initializer_list<uint32_t> units)
-{
-    bytes b;
-    for (uint32_t u : units) {
-        b.push_back((char)(u >> 8));
-        b.push_back((char)(u & 0xFF));
-    }
-    return b;
-}
-
-// UCS-2BE bytes of ASCII text.
-inline bytes ucs2_text(const std::string &text)
-{
-    bytes b;
-    for (unsigned char ch : text) {
-        b.push_back('\0');
-        b.push_back((char)ch);
-    }
-    return b;
-}
-
-inline std::string hex_of(const bytes &b)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s;
-    for (unsigned char c : b) {
-        if (!s.empty())
-            s += ' ';
-        s += digits[c >> 4];
-        s += digits[c & 15];
-    }
-    return s.empty() ? "(none)" : s;
-}
-
-// A buffer whose last byte lies right before an inaccessible page, so that a
-// read or write past its end faults.
-class guarded_buffer
-{
-public:
-    explicit guarded_buffer(size_t size)
-    {
-        page_ = (size_t)sysconf(_SC_PAGESIZE);
-        data_pages_ = (size + page_ - 1) / page_ + 1;
-        map_len_ = (data_pages_ + 1) * page_;
-        void *p =
-            mmap(nullptr, map_len_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            std::abort();
-        base_ = (unsigned char *)p;
-        if (mprotect(base_ + data_pages_ * page_, page_, PROT_NONE) != 0)
-            std::abort();
-        end_ = base_ + data_pages_ * page_;
-        size_ = size;
-    }
-    ~guarded_buffer() { munmap(base_, map_len_); }
-    guarded_buffer(const guarded_buffer &) = delete;
-    guarded_buffer &operator=(const guarded_buffer &) = delete;
-
-    // First byte of the `size` bytes that end at the guard page.
-    unsigned char *data() const { return end_ - size_; }
-    size_t size() const { return size_; }
-
-private:
-    size_t page_, data_pages_, map_len_, size_;
-    unsigned char *base_, *end_;
+    const text_form &src() const { return m->from_form(); }
+    const text_form &dst() const { return m->to_form(); }
 };
 
 // Fails the process when one case runs longer than the limit, naming it:

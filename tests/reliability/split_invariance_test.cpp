@@ -5,9 +5,7 @@
 // rules every call keeps: those with a restore flag (hex sequences across
 // calls follow rules of their own); those with a byte-order mark at a call
 // boundary while a base letter waits for its combining mark (the boundary
-// keeps the composition open, where a mark inside one call breaks it); and
-// those where a chunk ends one byte into the unit after a base letter (the
-// letter is then written alone, where the whole input may compose).
+// keeps the composition open, where a mark inside one call breaks it).
 #include "test_vectors.h"
 
 namespace
@@ -26,7 +24,7 @@ struct named_plan {
 std::vector<named_plan> plans_for(const bytes &in)
 {
     std::vector<named_plan> plans;
-    for (size_t at = 2; at < in.size(); at += 2)
+    for (size_t at = 1; at < in.size(); at++)
         plans.push_back({"input split at byte " + std::to_string(at), {{at}, {}, 0}});
     const size_t steps[] = {1, 3, 7};
     for (size_t s : steps) {
@@ -40,13 +38,13 @@ std::vector<named_plan> plans_for(const bytes &in)
     return plans;
 }
 
-class split_invariance : public module_test, public ::testing::WithParamInterface<test_vector>
+class split_invariance : public module_suite<module_vector>
 {
 };
 
 TEST_P(split_invariance, pieces_give_what_one_call_gives)
 {
-    const test_vector &v = GetParam();
+    const test_vector &v = GetParam().v;
     const conversion_outcome ref = convert_one_shot(api, v.flags, v.input);
     ASSERT_TRUE(ref.violations.empty()) << ref.violations.front();
 
@@ -70,7 +68,7 @@ TEST_P(split_invariance, pieces_give_what_one_call_gives)
 // goes on from exactly where the first stopped and finishes the conversion.
 TEST_P(split_invariance, retry_with_room_after_e2big_completes)
 {
-    const test_vector &v = GetParam();
+    const test_vector &v = GetParam().v;
     const conversion_outcome ref = convert_one_shot(api, v.flags, v.input);
     for (size_t room = 0; room < needed_room(v); room++) {
         SCOPED_TRACE("first room " + std::to_string(room));
@@ -86,7 +84,7 @@ TEST_P(split_invariance, retry_with_room_after_e2big_completes)
             EXPECT_EQ(st->comp_buf_len, 0u);
             EXPECT_EQ(st->restore_buf_len, 0u);
             checked_call retry =
-                call_checked(api, cd, &ip, &il, ample_room(il), out, violations, "retry");
+                call_checked(api, cd, &ip, &il, ample_room(api, il), out, violations, "retry");
             EXPECT_FALSE(retry.result == (size_t)-1 && retry.err == E2BIG);
         }
         conversion_outcome rest;
@@ -99,7 +97,7 @@ TEST_P(split_invariance, retry_with_room_after_e2big_completes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(vectors, split_invariance, ::testing::ValuesIn(test_vectors()),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(vectors, split_invariance, ::testing::ValuesIn(module_vectors()),
+                         module_case_name<::testing::TestParamInfo<module_vector>>);
 
 } // namespace

@@ -1,107 +1,99 @@
-// Every one of the 65,536 UCS-2 values, under each behaviour flag: alone,
-// after a run of ASCII (where the pair's fast path takes it), and after
-// U+00CA and U+00EA both in the same call and in the next one. Each case is
-// one conversion ended by the end-of-input call, checked against an oracle
-// written from the encodings' rules and the exported mapping table, and a
-// watchdog fails the run when one case hangs.
-#include "encodings/encoding_common.h" // find_code_pair, the table's row search
+// Every value of the source, under each behaviour flag: alone, after a run
+// of ASCII (where a fast path takes it), and, when the source composes,
+// after U+00CA and U+00EA both in the same call and in the next one. Each
+// case is one conversion ended by the end-of-input call, checked against an
+// oracle written from the encodings' rules, the test's own encoders of the
+// two forms and the committed data file, and a watchdog fails the run when
+// one case hangs.
+//
+// The values: every UCS-2 value (illegal ones included); for the other
+// Unicode forms every scalar value of planes 0 and 2 (where the table has
+// keys) and a sample of the other planes; for a Big5-HKSCS source the code
+// of every code point the data file maps, which must decode back to it.
+#include "big5_data_file.h"
 #include "reliability_support.h"
 
 namespace
 {
 
-const size_t MAP_ROWS = sizeof unicode_big5hk2008_tab / sizeof unicode_big5hk2008_tab[0];
-
-// A few output bytes, kept without allocating: the sweeps build millions.
-struct short_bytes {
-    char b[64];
-    size_t n = 0;
-    short_bytes &add(const char *p, size_t len)
-    {
-        memcpy(b + n, p, len);
-        n += len;
-        return *this;
-    }
-    short_bytes &add(const char *text) { return add(text, strlen(text)); }
-    short_bytes &add(const short_bytes &o) { return add(o.b, o.n); }
-    short_bytes &add_byte(uint32_t c)
-    {
-        b[n++] = (char)c;
-        return *this;
-    }
-    bytes str() const { return bytes(b, n); }
-};
-
-void add_hex_string(short_bytes &s, const char *prefix, uint32_t u)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    for (uint32_t b : {u >> 8, u & 0xFF})
-        s.add(prefix).add_byte((uint32_t)digits[b >> 4]).add_byte((uint32_t)digits[b & 15]);
-}
-
 struct expectation {
-    short_bytes out;
+    bytes out;
     int err = 0; // EILSEQ when the value stops the conversion
     uint64_t count = 0;
 };
 
-// What one UCS-2 value converts to, from the encodings' rules.
-expectation expect_alone(uint32_t u, uint32_t flags, const code_pair *tab)
+// What one source value converts to, from the encodings' rules.
+expectation expect_alone(const module_under_test &m, uint32_t cp, uint32_t flags)
 {
+    const text_form &src = m.from_form(), &dst = m.to_form();
     expectation e;
-    const bool illegal = (u >= 0xD800 && u <= 0xDFFF) || u == 0xFFFE || u == 0xFFFF;
-    if (illegal) {
+    if (!src.has(cp)) {
         if (flags & CVB_ILLEGAL_DROP) {
         } else if (flags & CVB_ILLEGAL_SUBST) {
-            e.out.add("?");
+            e.out = dst.replacement;
         } else if (flags & CVB_ILLEGAL_TO_HEX) {
-            add_hex_string(e.out, "IL--", u);
+            e.out = dst.ascii(hex_replacement("IL--", src.encode(cp)));
         } else {
             e.err = EILSEQ;
         }
         return e;
     }
-    if (u == 0xFEFF)
+    if (src.is_unicode && cp == 0xFEFF)
         return e;
-    if (u < 0x80) {
-        e.out.add_byte(u);
-        return e;
-    }
-    if (const code_pair *row = find_code_pair(tab, (int32_t)MAP_ROWS - 1, u)) {
-        if (row->value > 0xFF)
-            e.out.add_byte(row->value >> 8);
-        e.out.add_byte(row->value & 0xFF);
+    if (dst.has(cp)) {
+        e.out = dst.encode(cp);
         return e;
     }
     e.count = 1;
     if (flags & CVB_NONID_DROP) {
     } else if (flags & CVB_NONID_TO_HEX) {
-        add_hex_string(e.out, "NI--", u);
+        e.out = dst.ascii(hex_replacement("NI--", src.encode(cp)));
     } else {
-        e.out.add("?"); // no transliteration module is installed
+        e.out = dst.replacement; // no transliteration module is installed
     }
     return e;
 }
 
-// The composed character of a base letter and a combining mark, or none.
-const char *composed(uint32_t base, uint32_t mark)
+// The composed character of a base letter and a combining mark, if any.
+bool composes_with(uint32_t base, uint32_t mark)
 {
-    if (mark == 0x0304)
-        return base == 0x00EA ? "\x88\xA3" : "\x88\x62";
-    if (mark == 0x030C)
-        return base == 0x00EA ? "\x88\xA5" : "\x88\x64";
-    return nullptr;
+    for (const composed_char &c : COMPOSED_CHARS)
+        if (c.base == base && c.mark == mark)
+            return true;
+    return false;
+}
+
+// The values a sweep converts, in order.
+std::vector<uint32_t> sweep_values(const module_under_test &m)
+{
+    const text_form &src = m.from_form();
+    std::vector<uint32_t> v;
+    if (&src == &ucs2be_form()) {
+        for (uint32_t cp = 0; cp <= 0xFFFF; cp++)
+            v.push_back(cp);
+    } else if (src.is_unicode) {
+        for (uint32_t cp = 0; cp <= 0x10FFFF; cp++) {
+            const bool dense = cp <= 0xFFFF || (cp >= 0x20000 && cp <= 0x2FFFF);
+            if (src.has(cp) && (dense || cp % 251 == 0))
+                v.push_back(cp);
+        }
+    } else {
+        // Codes that decode to other code points than their key (the four
+        // composed ones, and those keyed by U+FFFD) do not round-trip.
+        for (uint32_t cp = 0; cp < 0x80; cp++)
+            v.push_back(cp);
+        for (const big5_row &r : big5_file_rows())
+            if (big5_code_of(r.code_point) == r.code && r.code_point != 0xFFFD &&
+                !(r.code_point >= 0xF325 && r.code_point <= 0xF346))
+                v.push_back(r.code_point);
+    }
+    return v;
 }
 
 struct flag_case {
     const char *name;
     uint32_t flags;
 };
-
-void PrintTo(const flag_case &f, std::ostream *os)
-{
-    *os << f.name;
-}
 
 const flag_case FLAG_CASES[] = {
     {"none", 0},
@@ -175,9 +167,9 @@ public:
         const generic_iconv_state *st = (const generic_iconv_state *)cd_;
         if (st->comp_buf_len != 0 || st->restore_buf_len != 0)
             return "characters still pending after the end-of-input call";
-        if (written != e.out.n || memcmp(out_, e.out.b, written) != 0)
+        if (bytes((const char *)out_, written) != e.out)
             return "output " + hex_of(bytes((const char *)out_, written)) + ", expected " +
-                   hex_of(e.out.str());
+                   hex_of(e.out);
         if (err != e.err)
             return "errno " + std::to_string(err) + ", expected " + std::to_string(e.err);
         if (err != 0 && offset != err_at)
@@ -192,20 +184,29 @@ private:
     static constexpr size_t TAIL = 8;
     const icv_api &api_;
     void *cd_;
-    unsigned char out_[96 + TAIL];
+    unsigned char out_[512 + TAIL];
 };
 
-class sweep : public module_test, public ::testing::WithParamInterface<flag_case>
+struct sweep_param {
+    const module_under_test *module;
+    std::string name;
+    uint32_t flags;
+};
+
+void PrintTo(const sweep_param &p, std::ostream *os)
+{
+    *os << p.module->test_name() << " " << p.name;
+}
+
+class sweep : public module_suite<sweep_param>
 {
 protected:
     void SetUp() override
     {
-        module_test::SetUp();
-        if (HasFatalFailure())
-            return;
-        tab = module_under_test().map_tab;
+        module_suite<sweep_param>::SetUp();
+        values = sweep_values(*m);
     }
-    const code_pair *tab = nullptr;
+    std::vector<uint32_t> values;
 };
 
 // Fails the test with the case; stops after a few so a broken build does not
@@ -224,71 +225,83 @@ const std::chrono::milliseconds CASE_LIMIT{5000};
 
 TEST_P(sweep, every_value_alone)
 {
-    sweeper s(api, GetParam().flags);
+    const uint32_t flags = GetParam().flags;
+    sweeper s(api, flags);
     ASSERT_TRUE(s.opened());
-    if ((GetParam().flags & CVB_TRANSLIT) && s.has_translit())
+    if ((flags & CVB_TRANSLIT) && s.has_translit())
         GTEST_SKIP() << "a transliteration module is installed";
     case_watchdog dog(CASE_LIMIT);
     int failures = 0;
-    for (uint32_t u = 0; u <= 0xFFFF; u++) {
-        dog.begin("alone", u, GetParam().flags);
-        const bytes in = ucs2({u});
-        SWEEP_CHECK(s.run(&in, 1, expect_alone(u, GetParam().flags, tab), 0), u);
+    for (uint32_t u : values) {
+        dog.begin("alone", u, flags);
+        const bytes in = src().encode(u);
+        SWEEP_CHECK(s.run(&in, 1, expect_alone(*m, u, flags), 0), u);
     }
 }
 
 TEST_P(sweep, every_value_after_ascii_run)
 {
-    sweeper s(api, GetParam().flags);
+    const uint32_t flags = GetParam().flags;
+    sweeper s(api, flags);
     ASSERT_TRUE(s.opened());
-    if ((GetParam().flags & CVB_TRANSLIT) && s.has_translit())
+    if ((flags & CVB_TRANSLIT) && s.has_translit())
         GTEST_SKIP() << "a transliteration module is installed";
     case_watchdog dog(CASE_LIMIT);
     const std::string run(40, 'a'); // long enough for the block copy of ASCII
-    const bytes prefix = ucs2_text(run);
+    const bytes prefix = src().ascii(run);
     int failures = 0;
-    for (uint32_t u = 0; u <= 0xFFFF; u++) {
-        dog.begin("after ascii", u, GetParam().flags);
-        const expectation alone = expect_alone(u, GetParam().flags, tab);
-        expectation e = alone;
-        e.out.n = 0;
-        e.out.add(run.data(), run.size()).add(alone.out);
-        const bytes in = prefix + ucs2({u});
+    for (uint32_t u : values) {
+        dog.begin("after ascii", u, flags);
+        expectation e = expect_alone(*m, u, flags);
+        e.out = dst().ascii(run) + e.out;
+        const bytes in = prefix + src().encode(u);
         SWEEP_CHECK(s.run(&in, 1, e, prefix.size()), u);
     }
 }
 
 TEST_P(sweep, every_value_after_each_base_letter)
 {
-    sweeper s(api, GetParam().flags);
+    const uint32_t flags = GetParam().flags;
+    if (!m->composes())
+        GTEST_SKIP() << "the source does not compose";
+    sweeper s(api, flags);
     ASSERT_TRUE(s.opened());
-    if ((GetParam().flags & CVB_TRANSLIT) && s.has_translit())
+    if ((flags & CVB_TRANSLIT) && s.has_translit())
         GTEST_SKIP() << "a transliteration module is installed";
     case_watchdog dog(CASE_LIMIT);
     int failures = 0;
     for (uint32_t base : {0x00CAu, 0x00EAu}) {
-        const expectation alone_base = expect_alone(base, GetParam().flags, tab);
-        for (uint32_t u = 0; u <= 0xFFFF; u++) {
+        const bytes base_in = src().encode(base);
+        const expectation alone_base = expect_alone(*m, base, flags);
+        for (uint32_t u : values) {
             expectation e;
-            if (const char *c = composed(base, u)) {
-                e.out.add(c);
+            if (composes_with(base, u)) {
+                e.out = dst().text({base, u});
             } else {
-                e = expect_alone(u, GetParam().flags, tab);
-                e.out.n = 0;
-                e.out.add(alone_base.out).add(expect_alone(u, GetParam().flags, tab).out);
+                e = expect_alone(*m, u, flags);
+                e.out = alone_base.out + e.out;
             }
             dog.begin("after base in one call", u, base);
-            const bytes together = ucs2({base, u});
-            SWEEP_CHECK(s.run(&together, 1, e, 2), u);
+            const bytes together = base_in + src().encode(u);
+            SWEEP_CHECK(s.run(&together, 1, e, base_in.size()), u);
             // The letter waits in the handle across the call boundary.
             dog.begin("after base in the call before", u, base);
-            const bytes apart[2] = {ucs2({base}), ucs2({u})};
-            SWEEP_CHECK(s.run(apart, 2, e, 2), u);
+            const bytes apart[2] = {base_in, src().encode(u)};
+            SWEEP_CHECK(s.run(apart, 2, e, base_in.size()), u);
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(flags, sweep, ::testing::ValuesIn(FLAG_CASES),
-                         [](const auto &info) { return std::string(info.param.name); });
+std::vector<sweep_param> sweep_params()
+{
+    std::vector<sweep_param> v;
+    for (const module_under_test &m : modules_under_test())
+        for (const flag_case &f : FLAG_CASES)
+            v.push_back({&m, f.name, f.flags});
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(flags, sweep, ::testing::ValuesIn(sweep_params()),
+                         module_case_name<::testing::TestParamInfo<sweep_param>>);
 
 } // namespace

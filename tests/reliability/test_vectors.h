@@ -1,11 +1,16 @@
 // Inputs that between them take every path of the conversion: ASCII,
 // two-byte characters, the four composed characters and their base letters
 // followed by anything, replacement, both hex strings, hex restore, illegal
-// and cut-off units, NUL and byte-order marks. Each vector also states, pass
-// by pass, what the conversion does with it: the input a pass commits, the
-// bytes it writes (all or nothing), what it adds to the count, and whether
-// its bytes wait in the handle for the end-of-input call. From that the exact
-// effect of any output room follows (expect_with_room).
+// and cut-off characters, NUL and byte-order marks. Each vector also states,
+// pass by pass, what the conversion does with it: the input a pass commits,
+// the bytes it writes (all or nothing), what it adds to the count, and
+// whether its bytes wait in the handle for the end-of-input call. From that
+// the exact effect of any output room follows (expect_with_room).
+//
+// The vectors are written once in code points and the facts of the forms,
+// and built for every module under test in its own two forms; a vector
+// that needs what a module's forms lack (a byte-order mark, a
+// non-identical character) is left out for that module.
 #ifndef ICV_TESTS_RELIABILITY_TEST_VECTORS_H
 #define ICV_TESTS_RELIABILITY_TEST_VECTORS_H
 
@@ -22,201 +27,254 @@ struct pass_effect {
 };
 
 struct test_vector {
-    const char *name;
+    std::string name;
     uint32_t flags;
     bytes input;
     std::vector<pass_effect> passes;
     int end_err = 0; // error at the character after the last pass: 0, EILSEQ, EINVAL
 };
 
-inline bytes hexstr(const char *prefix, unsigned char hi, unsigned char lo)
+struct module_vector {
+    const module_under_test *module;
+    std::string name;
+    test_vector v;
+};
+
+// Test names already say which vector; keep gtest from dumping the record.
+inline void PrintTo(const module_vector &mv, std::ostream *os)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    bytes s;
-    for (unsigned char b : {hi, lo}) {
-        s += prefix;
-        s += digits[b >> 4];
-        s += digits[b & 15];
+    *os << mv.module->test_name() << " " << mv.name;
+}
+
+// Builds a module's vectors from pieces of input and the passes they take.
+class vector_builder
+{
+public:
+    // A piece of input and its passes; `possible` is false when the module's
+    // forms cannot express it.
+    struct piece {
+        bytes in;
+        std::vector<pass_effect> passes;
+        bool possible = true;
+    };
+
+    explicit vector_builder(const module_under_test &m)
+        : src(m.from_form()), dst(m.to_form()), composes(m.composes()),
+          nonid_cp(m.non_identical_char())
+    {
     }
-    return s;
-}
 
-inline pass_effect one(size_t in, bytes out, int count = 0)
-{
-    return {in, std::move(out), count};
-}
-inline pass_effect waits(size_t in, bytes out)
-{
-    return {in, std::move(out), 0, true};
-}
-// One ASCII character per pass.
-inline std::vector<pass_effect> ascii_passes(const std::string &text)
-{
-    std::vector<pass_effect> v;
-    for (char c : text)
-        v.push_back(one(2, bytes(1, c)));
-    return v;
-}
-template <typename... More>
-inline std::vector<pass_effect> cat(std::vector<pass_effect> a, const More &...more)
-{
-    (a.insert(a.end(), more.begin(), more.end()), ...);
-    return a;
-}
+    const text_form &src, &dst;
+    const bool composes;
+    const std::optional<uint32_t> nonid_cp;
 
-// Runs long enough for the pair's block conversion of plain characters.
+    // A character converted as it is.
+    piece ch(uint32_t cp) const
+    {
+        const bytes in = src.encode(cp), out = dst.encode(cp);
+        return {in, {{in.size(), out}}, !in.empty() && !out.empty() && src.has(cp)};
+    }
+    piece text(const std::string &ascii) const
+    {
+        piece p;
+        for (char c : ascii)
+            p = p + ch((unsigned char)c);
+        return p;
+    }
+    piece run(const std::vector<uint32_t> &cps) const
+    {
+        piece p;
+        for (uint32_t cp : cps)
+            p = p + ch(cp);
+        return p;
+    }
+    // A base letter with its combining mark: one character.
+    piece composed(uint32_t base, uint32_t mark) const
+    {
+        const bytes in = src.text({base, mark});
+        return {in, {{in.size(), dst.text({base, mark})}}};
+    }
+    // A base letter that nothing follows in the call: when the source
+    // composes it waits in the handle for the end-of-input call.
+    piece letter_at_end(uint32_t base) const
+    {
+        piece p = ch(base);
+        p.passes.back().pending = composes;
+        return p;
+    }
+    // The byte-order mark, read as no character; absent in `optional` use.
+    piece mark() const
+    {
+        const bytes &m = src.byte_order_mark;
+        return {m, {{m.size(), ""}}, !m.empty()};
+    }
+    piece optional_mark() const
+    {
+        piece p = mark();
+        return p.possible ? p : piece{};
+    }
+    // The source's ill-formed unit, with what the flags make of it.
+    piece illegal(const bytes &out) const
+    {
+        return {src.illegal_unit, {{src.illegal_unit.size(), out}}};
+    }
+    bytes illegal_hex() const { return dst.ascii(hex_replacement("IL--", src.illegal_unit)); }
+    // A character without a form in the target, counted, with what the
+    // flags make of it.
+    piece nonid(bytes (vector_builder::*out)() const) const
+    {
+        if (!nonid_cp)
+            return {{}, {}, false};
+        const bytes in = src.encode(*nonid_cp);
+        return {in, {{in.size(), (this->*out)(), 1}}};
+    }
+    bytes replaced() const { return dst.replacement; }
+    bytes dropped() const { return {}; }
+    bytes nonid_hex() const
+    {
+        return nonid_cp ? dst.ascii(hex_replacement("NI--", src.encode(*nonid_cp))) : bytes();
+    }
+    // Hex text in the source that the restore turns into the byte `b`: one
+    // pass, the byte written as it is.
+    piece restored(const std::string &text, char b) const
+    {
+        const bytes in = src.ascii(text);
+        return {in, {{in.size(), bytes(1, b)}}};
+    }
+    // Text held back as a possible hex sequence, written at the end of input.
+    piece held(const std::string &text) const
+    {
+        const bytes in = src.ascii(text);
+        return {in, {{in.size(), dst.ascii(text), 0, true}}};
+    }
+    piece cut() const { return {src.cut_unit, {}}; }
+
+    friend piece operator+(piece a, const piece &b)
+    {
+        a.in += b.in;
+        a.passes.insert(a.passes.end(), b.passes.begin(), b.passes.end());
+        a.possible = a.possible && b.possible;
+        return a;
+    }
+};
+
 inline const std::string LONG_TEXT = "The quick brown fox jumps over the lazy dog";
-inline bytes cjk_run_input(int n)
+
+// Runs long enough for a fast path's block conversion of plain characters.
+inline std::vector<uint32_t> cjk_run(int n)
 {
-    bytes b;
+    std::vector<uint32_t> v;
     for (int i = 0; i < n; i++)
-        b += ucs2({i % 3 == 0 ? 0x4E00u : i % 3 == 1 ? 0x3000u : 0x00A2u});
-    return b;
-}
-inline std::vector<pass_effect> cjk_run_passes(int n)
-{
-    std::vector<pass_effect> v;
-    for (int i = 0; i < n; i++)
-        v.push_back(one(2, i % 3 == 0 ? "\xA4\x40" : i % 3 == 1 ? "\xA1\x40" : "\xA2\x46"));
+        v.push_back(i % 3 == 0 ? 0x4E00u : i % 3 == 1 ? 0x3000u : 0x00A2u);
     return v;
 }
 
-inline const std::vector<test_vector> &test_vectors()
+inline std::vector<test_vector> vectors_of(const module_under_test &m)
 {
-    static const std::vector<test_vector> v = {
-        {"long_ascii", 0, ucs2_text(LONG_TEXT), ascii_passes(LONG_TEXT)},
-        {"long_two_byte", 0, cjk_run_input(21), cjk_run_passes(21)},
-        {"long_ascii_then_cut_unit", 0, ucs2_text(LONG_TEXT) + bytes(1, '\0'),
-         ascii_passes(LONG_TEXT), EINVAL},
-        {"long_ascii_then_illegal", 0, ucs2_text(LONG_TEXT) + ucs2({0xDBFF}) + ucs2_text(LONG_TEXT),
-         ascii_passes(LONG_TEXT), EILSEQ},
+    const vector_builder b(m);
+    using vb = vector_builder;
+    struct row {
+        const char *name;
+        uint32_t flags;
+        vb::piece p;
+        int end_err = 0;
+    };
+    const uint32_t CA = 0x00CA, EA = 0x00EA, MACRON = 0x0304, CARON = 0x030C;
+    const row rows[] = {
+        {"long_ascii", 0, b.text(LONG_TEXT)},
+        {"long_two_byte", 0, b.run(cjk_run(21))},
+        {"long_ascii_then_cut_unit", 0, b.text(LONG_TEXT) + b.cut(), EINVAL},
+        {"long_ascii_then_illegal", 0,
+         b.text(LONG_TEXT) + vb::piece{b.src.illegal_unit + b.src.ascii(LONG_TEXT), {}}, EILSEQ},
         {"long_runs_between_specials", CVB_NONID_TO_HEX,
-         ucs2_text(LONG_TEXT) + cjk_run_input(17) + ucs2({0x00CA, 0x0304, 0x0000}) +
-             ucs2_text(LONG_TEXT) + ucs2({0x02CD}) + cjk_run_input(18) + ucs2({0x00EA}),
-         cat(ascii_passes(LONG_TEXT), cjk_run_passes(17),
-             std::vector<pass_effect>{one(4, "\x88\x62"), one(2, bytes(1, '\0'))},
-             ascii_passes(LONG_TEXT),
-             std::vector<pass_effect>{one(2, hexstr("NI--", 0x02, 0xCD), 1)}, cjk_run_passes(18),
-             std::vector<pass_effect>{waits(2, "\x88\xA7")})},
-        {"ascii", 0, ucs2_text("Hi!"), ascii_passes("Hi!")},
-        {"two_byte",
-         0,
-         ucs2({0x4E00, 0x3000, 0x00A2}),
-         {one(2, "\xA4\x40"), one(2, "\xA1\x40"), one(2, "\xA2\x46")}},
-        {"ascii_and_two_byte",
-         0,
-         ucs2({0x41, 0x4E00, 0x42}),
-         {one(2, "A"), one(2, "\xA4\x40"), one(2, "B")}},
-        {"composed_ea_0304", 0, ucs2({0x00EA, 0x0304}), {one(4, "\x88\xA3")}},
-        {"composed_ea_030c", 0, ucs2({0x00EA, 0x030C}), {one(4, "\x88\xA5")}},
-        {"composed_ca_0304", 0, ucs2({0x00CA, 0x0304}), {one(4, "\x88\x62")}},
-        {"composed_ca_030c", 0, ucs2({0x00CA, 0x030C}), {one(4, "\x88\x64")}},
-        {"ca_then_ascii", 0, ucs2({0x00CA, 0x41}), {one(2, "\x88\x66"), one(2, "A")}},
-        {"ea_then_two_byte", 0, ucs2({0x00EA, 0x4E00}), {one(2, "\x88\xA7"), one(2, "\xA4\x40")}},
-        {"ca_then_composed",
-         0,
-         ucs2({0x00CA, 0x00EA, 0x0304}),
-         {one(2, "\x88\x66"), one(4, "\x88\xA3")}},
-        {"ca_mark_then_mark_in_one_call",
-         0,
-         ucs2({0x00CA, 0xFEFF, 0x0304}),
-         {one(2, "\x88\x66"), one(2, ""), one(2, "?", 1)}},
-        {"ca_at_end", 0, ucs2({0x41, 0x00CA}), {one(2, "A"), waits(2, "\x88\x66")}},
-        {"ea_mark_at_end", 0, ucs2({0x00EA, 0xFEFF}), {waits(4, "\x88\xA7")}},
-        {"ca_ca", 0, ucs2({0x00CA, 0x00CA}), {one(2, "\x88\x66"), waits(2, "\x88\x66")}},
-        {"ca_then_illegal", 0, ucs2({0x00CA, 0xD800}), {one(2, "\x88\x66")}, EILSEQ},
-        {"ca_then_cut_unit", 0, bytes("\x00\xCA\x03", 3), {waits(2, "\x88\x66")}, EINVAL},
-        {"ca_illegal_mark_dropped",
-         CVB_ILLEGAL_DROP,
-         ucs2({0x00CA, 0xD800, 0x0304}),
-         {one(2, "\x88\x66"), one(2, ""), one(2, "?", 1)}},
-        {"ca_composed_then_ea_composed",
-         0,
-         ucs2({0x00CA, 0x030C, 0x00EA, 0x030C}),
-         {one(4, "\x88\x64"), one(4, "\x88\xA5")}},
-        {"mark_alone", 0, ucs2({0x0304}), {one(2, "?", 1)}},
-        {"unmapped_counted_twice", 0, ucs2({0x0304, 0x02CD}), {one(2, "?", 1), one(2, "?", 1)}},
-        {"illegal_replaced",
-         CVB_ILLEGAL_SUBST,
-         ucs2({0x41, 0xD800, 0x42}),
-         {one(2, "A"), one(2, "?"), one(2, "B")}},
-        {"illegal_to_hex",
-         CVB_ILLEGAL_TO_HEX,
-         ucs2({0xD800, 0xFFFE}),
-         {one(2, hexstr("IL--", 0xD8, 0x00)), one(2, hexstr("IL--", 0xFF, 0xFE))}},
-        {"nonid_to_hex",
-         CVB_NONID_TO_HEX,
-         ucs2({0x41, 0x0304}),
-         {one(2, "A"), one(2, hexstr("NI--", 0x03, 0x04), 1)}},
-        {"nonid_dropped", CVB_NONID_DROP, ucs2({0x0304, 0x41}), {one(2, "", 1), one(2, "A")}},
-        {"both_hex_strings",
-         CVB_ILLEGAL_TO_HEX | CVB_NONID_TO_HEX,
-         ucs2({0xDFFF, 0x0304}),
-         {one(2, hexstr("IL--", 0xDF, 0xFF)), one(2, hexstr("NI--", 0x03, 0x04), 1)}},
-        {"replacement_before_hex",
-         CVB_ILLEGAL_SUBST | CVB_ILLEGAL_TO_HEX,
-         ucs2({0xD800}),
-         {one(2, "?")}},
-        {"nonid_hex_before_translit",
-         CVB_NONID_TO_HEX | CVB_TRANSLIT,
-         ucs2({0x02CD}),
-         {one(2, hexstr("NI--", 0x02, 0xCD), 1)}},
+         b.text(LONG_TEXT) + b.run(cjk_run(17)) + b.composed(CA, MACRON) + b.ch(0) +
+             b.text(LONG_TEXT) + b.nonid(&vb::nonid_hex) + b.run(cjk_run(18)) +
+             b.letter_at_end(EA)},
+        {"ascii", 0, b.text("Hi!")},
+        {"two_byte", 0, b.run({0x4E00, 0x3000, 0x00A2})},
+        {"ascii_and_two_byte", 0, b.run({0x41, 0x4E00, 0x42})},
+        {"composed_ea_0304", 0, b.composed(EA, MACRON)},
+        {"composed_ea_030c", 0, b.composed(EA, CARON)},
+        {"composed_ca_0304", 0, b.composed(CA, MACRON)},
+        {"composed_ca_030c", 0, b.composed(CA, CARON)},
+        {"ca_then_ascii", 0, b.run({CA, 0x41})},
+        {"ea_then_two_byte", 0, b.run({EA, 0x4E00})},
+        {"ca_then_composed", 0, b.ch(CA) + b.composed(EA, MACRON)},
+        {"ca_mark_then_nonid_in_one_call", 0, b.ch(CA) + b.mark() + b.nonid(&vb::replaced)},
+        {"ca_at_end", 0, b.ch(0x41) + b.letter_at_end(CA)},
+        {"ca_ca", 0, b.ch(CA) + b.letter_at_end(CA)},
+        {"ca_then_illegal", 0, b.ch(CA) + vb::piece{b.src.illegal_unit, {}}, EILSEQ},
+        {"ca_then_cut_unit", 0, b.letter_at_end(CA) + b.cut(), EINVAL},
+        {"ca_illegal_nonid_dropped", CVB_ILLEGAL_DROP,
+         b.ch(CA) + b.illegal("") + b.nonid(&vb::replaced)},
+        {"ca_composed_then_ea_composed", 0, b.composed(CA, CARON) + b.composed(EA, CARON)},
+        {"nonid_alone", 0, b.nonid(&vb::replaced)},
+        {"nonid_counted_twice", 0, b.nonid(&vb::replaced) + b.nonid(&vb::replaced)},
+        {"illegal_replaced", CVB_ILLEGAL_SUBST, b.ch(0x41) + b.illegal(b.replaced()) + b.ch(0x42)},
+        {"illegal_to_hex", CVB_ILLEGAL_TO_HEX,
+         b.illegal(b.illegal_hex()) + b.illegal(b.illegal_hex())},
+        {"nonid_to_hex", CVB_NONID_TO_HEX, b.ch(0x41) + b.nonid(&vb::nonid_hex)},
+        {"nonid_dropped", CVB_NONID_DROP, b.nonid(&vb::dropped) + b.ch(0x41)},
+        {"both_hex_strings", CVB_ILLEGAL_TO_HEX | CVB_NONID_TO_HEX,
+         b.illegal(b.illegal_hex()) + b.nonid(&vb::nonid_hex)},
+        {"replacement_before_hex", CVB_ILLEGAL_SUBST | CVB_ILLEGAL_TO_HEX, b.illegal(b.replaced())},
+        {"nonid_hex_before_translit", CVB_NONID_TO_HEX | CVB_TRANSLIT, b.nonid(&vb::nonid_hex)},
         {"drop_before_all",
          CVB_ILLEGAL_SUBST | CVB_ILLEGAL_DROP | CVB_ILLEGAL_TO_HEX | CVB_NONID_DROP |
              CVB_NONID_TO_HEX | CVB_TRANSLIT,
-         ucs2({0x0304, 0xD800, 0x41}),
-         {one(2, "", 1), one(2, ""), one(2, "A")}},
-        {"hex_restore", CVB_ILLEGAL_FROM_HEX, ucs2_text("IL--41"), {one(12, "A")}},
-        {"hex_restore_lower_case",
-         CVB_ILLEGAL_FROM_HEX | CVB_NONID_FROM_HEX,
-         ucs2_text("NI--ff"),
-         {one(12, "\xFF")}},
-        {"hex_restore_not_digits", CVB_NONID_FROM_HEX, ucs2_text("NI--az"), ascii_passes("NI--az")},
-        {"hex_restore_after_text", CVB_ILLEGAL_FROM_HEX, ucs2_text("ILIL--41"),
-         cat(ascii_passes("IL"), std::vector<pass_effect>{one(12, "A")})},
-        {"hex_restore_waits",
-         CVB_ILLEGAL_FROM_HEX,
-         ucs2_text("AIL"),
-         {one(2, "A"), waits(4, "IL")}},
-        {"hex_restore_waits_five", CVB_NONID_FROM_HEX, ucs2_text("NI--4"), {waits(10, "NI--4")}},
-        {"hex_restore_cut_unit", CVB_ILLEGAL_FROM_HEX, ucs2_text("IL-") + bytes(1, '\0'),
-         ascii_passes("IL-"), EINVAL},
-        {"ca_then_hex_restore",
-         CVB_ILLEGAL_FROM_HEX,
-         ucs2({0x00CA}) + ucs2_text("IL--41"),
-         {one(2, "\x88\x66"), one(12, "A")}},
-        {"illegal_unit", 0, ucs2({0x41, 0xDC00, 0x42}), {one(2, "A")}, EILSEQ},
-        {"illegal_first", 0, ucs2({0xFFFF, 0x41}), {}, EILSEQ},
-        {"cut_unit", 0, bytes("\x00\x41\x00", 3), {one(2, "A")}, EINVAL},
-        {"single_byte", 0, bytes("\x41", 1), {}, EINVAL},
-        {"nul", 0, ucs2({0x41, 0x0000, 0x42}), {one(2, "A"), one(2, bytes(1, '\0')), one(2, "B")}},
-        {"byte_order_mark_first", 0, ucs2({0xFEFF, 0x41}), {one(2, ""), one(2, "A")}},
-        {"byte_order_marks_only", 0, ucs2({0xFEFF, 0xFEFF}), {one(2, ""), one(2, "")}},
-        {"reversed_mark_dropped",
-         CVB_ILLEGAL_DROP,
-         ucs2({0xFFFE, 0x41}),
-         {one(2, ""), one(2, "A")}},
-        {"mixed",
-         0,
-         ucs2({0x41, 0x00CA, 0x0304, 0x4E00, 0xFEFF, 0x00EA, 0x41, 0x0304, 0x0000, 0x02CD, 0x3000,
-               0x00EA}),
-         {one(2, "A"), one(4, "\x88\x62"), one(2, "\xA4\x40"), one(2, ""), one(2, "\x88\xA7"),
-          one(2, "A"), one(2, "?", 1), one(2, bytes(1, '\0')), one(2, "?", 1), one(2, "\xA1\x40"),
-          waits(2, "\x88\xA7")}},
-        {"mixed_with_hex",
-         CVB_ILLEGAL_TO_HEX | CVB_NONID_TO_HEX,
-         ucs2({0x00EA, 0xD800, 0x030C, 0x00CA, 0x030C, 0xFEFF, 0x02CD, 0x41}),
-         {one(2, "\x88\xA7"), one(2, hexstr("IL--", 0xD8, 0x00)),
-          one(2, hexstr("NI--", 0x03, 0x0C), 1), one(4, "\x88\x64"), one(2, ""),
-          one(2, hexstr("NI--", 0x02, 0xCD), 1), one(2, "A")}},
+         b.nonid(&vb::dropped) + b.illegal("") + b.ch(0x41)},
+        {"hex_restore", CVB_ILLEGAL_FROM_HEX, b.restored("IL--41", 0x41)},
+        {"hex_restore_lower_case", CVB_ILLEGAL_FROM_HEX | CVB_NONID_FROM_HEX,
+         b.restored("NI--ff", (char)0xFF)},
+        {"hex_restore_not_digits", CVB_NONID_FROM_HEX, b.text("NI--az")},
+        {"hex_restore_after_text", CVB_ILLEGAL_FROM_HEX, b.text("IL") + b.restored("IL--41", 0x41)},
+        {"hex_restore_waits", CVB_ILLEGAL_FROM_HEX, b.ch('A') + b.held("IL")},
+        {"hex_restore_waits_five", CVB_NONID_FROM_HEX, b.held("NI--4")},
+        {"hex_restore_cut_unit", CVB_ILLEGAL_FROM_HEX, b.text("IL-") + b.cut(), EINVAL},
+        {"ca_then_hex_restore", CVB_ILLEGAL_FROM_HEX, b.ch(CA) + b.restored("IL--41", 0x41)},
+        {"illegal_unit", 0, b.ch(0x41) + vb::piece{b.src.illegal_unit + b.src.encode(0x42), {}},
+         EILSEQ},
+        {"illegal_first", 0, vb::piece{b.src.illegal_unit + b.src.encode(0x41), {}}, EILSEQ},
+        {"cut_unit", 0, b.ch(0x41) + b.cut(), EINVAL},
+        {"cut_alone", 0, b.cut(), EINVAL},
+        {"nul", 0, b.run({0x41, 0, 0x42})},
+        {"illegal_dropped", CVB_ILLEGAL_DROP, b.illegal("") + b.ch(0x41)},
+        {"byte_order_mark_first", 0, b.mark() + b.ch(0x41)},
+        {"byte_order_marks_only", 0, b.mark() + b.mark()},
+        {"ea_mark_at_end", 0,
+         vb::piece{
+             b.src.encode(EA) + b.src.byte_order_mark,
+             {{b.src.encode(EA).size() + b.src.byte_order_mark.size(), b.dst.encode(EA), 0, true}},
+             !b.src.byte_order_mark.empty()}},
+        {"mixed", 0,
+         b.ch(0x41) + b.composed(CA, MACRON) + b.ch(0x4E00) + b.optional_mark() + b.ch(EA) +
+             b.ch(0x41) + b.nonid(&vb::replaced) + b.ch(0) + b.nonid(&vb::replaced) + b.ch(0x3000) +
+             b.letter_at_end(EA)},
+        {"mixed_with_hex", CVB_ILLEGAL_TO_HEX | CVB_NONID_TO_HEX,
+         b.ch(EA) + b.illegal(b.illegal_hex()) + b.nonid(&vb::nonid_hex) + b.composed(CA, CARON) +
+             b.optional_mark() + b.nonid(&vb::nonid_hex) + b.ch(0x41)},
     };
+    std::vector<test_vector> v;
+    for (const row &r : rows)
+        if (r.p.possible)
+            v.push_back({r.name, r.flags, r.p.in, r.p.passes, r.end_err});
+    // UCS-2's own rules: U+FFFE is illegal in it, not a reversed mark.
+    if (&b.src == &ucs2be_form())
+        v.push_back({"reversed_mark_dropped", CVB_ILLEGAL_DROP, b.src.text({0xFFFE, 0x41}),
+                     (vb::piece{hex("FF FE"), {{2, ""}}} + b.ch(0x41)).passes});
     return v;
 }
 
-// Test names already say which vector; keep gtest from dumping the record.
-inline void PrintTo(const test_vector &v, std::ostream *os)
+inline const std::vector<module_vector> &module_vectors()
 {
-    *os << v.name;
+    static const std::vector<module_vector> all = [] {
+        std::vector<module_vector> a;
+        for (const module_under_test &m : modules_under_test())
+            for (test_vector &v : vectors_of(m))
+                a.push_back({&m, v.name, std::move(v)});
+        return a;
+    }();
+    return all;
 }
 
 // What one call with all the input and `room` bytes of output, followed (when

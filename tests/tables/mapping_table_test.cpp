@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "encodings/BIG5-HKSCS2008.h"
 #include "encodings/encoding_common.h"
 #include "icv/generic_iconv.h"
 
@@ -223,7 +224,7 @@ TEST(MappingTable, EveryKeyOfOneRowIsFoundAtItsRow)
 
 TEST(ReverseTable, PlaceholderRowMakesEveryTwoByteLookupMiss)
 {
-    ASSERT_EQ(std::size(big5hk2008_unicode_tab), 1u);
+    ASSERT_EQ(big5hk2008_unicode_tab_rows, 1);
     EXPECT_EQ(big5hk2008_unicode_tab[0].key, 0u);
     EXPECT_EQ(big5hk2008_unicode_tab[0].value, 0u);
     for (uint32_t lead = 0x81; lead <= 0xFE; lead++)
