@@ -56,4 +56,15 @@ expect_eq "//TRANSLIT//IGNORE: a transliterated character is not dropped" "0" "$
 conv 00 41 03 04 00 42 -- -t BIG5-HKSCS2008//IGNORE -c
 expect_eq "-c after //IGNORE: drops, exit status 0" "41 42 0" "$out $rc"
 
+# With a UTF-8 module built: the alias reaches it, and a stop names the code point.
+if [[ -e "$BUILD_DIR/modules/UTF-8%BIG5-HKSCS2008.so" ]]; then
+    printf 'a\xe2\x80\xa8b' >"$work/utf8"
+    stdin_file="$work/utf8" run -f utf8 --unmappable=stop
+    expect_eq "UTF-8 stop: output and status" "61 1" "$out $rc"
+    expect_eq "UTF-8 stop: code point and offset" \
+        "icvconv: standard input: cannot convert U+2028 at byte 1" "$err"
+else
+    echo "skip: no UTF-8 module in this build"
+fi
+
 finish
