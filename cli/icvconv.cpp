@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "icv/host.hpp"
 #include "options.h"
 #include "output_sink.h"
+#include "stop_point.h"
 #include "transcode.h"
 
 namespace
@@ -20,9 +23,29 @@ namespace
 
 enum exit_status { exit_ok = 0, exit_unconvertible = 1, exit_trouble = 2 };
 
+constexpr unsigned illegal_bits = CVB_ILLEGAL_DROP | CVB_ILLEGAL_SUBST | CVB_ILLEGAL_TO_HEX;
+
 void complain(const std::string &what)
 {
     fprintf(stderr, "icvconv: %s\n", what.c_str());
+}
+
+int out_of_memory()
+{
+    fputs("icvconv: out of memory\n", stderr);
+    return exit_trouble;
+}
+
+// A reader that went away ends the tool quietly, as the signal ends iconv.
+[[noreturn]] void end_by_sigpipe()
+{
+    signal(SIGPIPE, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGPIPE);
+    _exit(exit_trouble);
 }
 
 int list_conversions(const icvconv::options &o)
@@ -33,8 +56,12 @@ int list_conversions(const icvconv::options &o)
         ++*static_cast<int *>(ctx);
         return 0;
     };
-    icvh_list(o.module_dir.empty() ? nullptr : o.module_dir.c_str(), print, &found);
+    const char *module_dir = o.module_dir.empty() ? nullptr : o.module_dir.c_str();
+    if (icvh_list(module_dir, print, &found) != 0 && errno == ENOMEM)
+        return out_of_memory();
     if (fflush(stdout) != 0 || ferror(stdout)) {
+        if (errno == EPIPE)
+            end_by_sigpipe();
         complain(std::string("standard output: write error: ") + strerror(errno));
         return exit_trouble;
     }
@@ -45,7 +72,8 @@ int list_conversions(const icvconv::options &o)
             s += (s.empty() ? "" : ":") + std::string(dir);
             return 0;
         };
-        icvh_search_dirs(o.module_dir.empty() ? nullptr : o.module_dir.c_str(), add, &dirs);
+        if (icvh_search_dirs(module_dir, add, &dirs) != 0 && errno == ENOMEM)
+            return out_of_memory();
         complain("no conversion modules found in " + dirs);
         return exit_trouble;
     }
@@ -57,91 +85,173 @@ std::string plural(std::uint64_t n, const char *one, const char *many)
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Reports the outcome of one input; returns its exit status.
-int report(const icvconv::options &o, const std::string &name, const icvconv::transcode_result &r,
-           const icvconv::output_sink &out)
+const char *illegal_treatment(unsigned flags)
 {
-    using icvconv::transcode_result;
-    if (o.verbose)
-        complain(name + ": " + plural(r.replaced, "character", "characters") + " replaced, " +
-                 plural(r.bytes_in, "byte", "bytes") + " in, " +
-                 plural(r.bytes_out, "byte", "bytes") + " out");
-    else if (r.replaced > 0 && !o.silent && !o.unmappable_chosen) // replaced unasked
-        complain(name + ": warning: " + plural(r.replaced, "character", "characters") +
-                 " without an identical form in " + o.to);
-    switch (r.status) {
-    case transcode_result::done:
-        return exit_ok;
-    case transcode_result::illegal:
-        complain(name + ": illegal input sequence at byte offset " + std::to_string(r.offset));
-        return exit_unconvertible;
-    case transcode_result::incomplete:
-        complain(name + ": incomplete character at end of input");
-        return exit_unconvertible;
-    case transcode_result::read_failed:
-        complain(name + ": read error: " + strerror(r.error));
-        return exit_trouble;
-    case transcode_result::write_failed:
-        complain(out.name() + ": write error: " + strerror(r.error));
-        return exit_trouble;
-    case transcode_result::convert_failed:
-        complain(name + ": conversion failed: " + strerror(r.error));
-        return exit_trouble;
-    }
-    return exit_trouble;
+    if (flags & CVB_ILLEGAL_DROP)
+        return " dropped";
+    if (flags & CVB_ILLEGAL_SUBST)
+        return " replaced";
+    return " written as hex";
 }
 
-int convert_all(const icvconv::options &o)
+class converter_run
 {
-    icv::host::open_options how;
-    how.module_dir = o.module_dir;
-    how.flags = o.behavior_flags();
-    try {
-        icv::host::converter conv(o.to, o.from, how);
-        if ((how.flags & CVB_TRANSLIT) && !o.silent &&
-            icvh_translit_loaded(conv.native_handle()) == 0)
-            complain("no transliteration module is loaded; characters without an identical "
-                     "form get the replacement character");
-        icvconv::output_sink out;
-        if (!out.open(o.output)) {
-            complain(o.output + ": " + strerror(out.error()));
-            return exit_trouble;
-        }
-        const std::vector<std::string> stdin_only{"-"};
-        for (const std::string &file : o.files.empty() ? stdin_only : o.files) {
-            const bool is_stdin = file == "-";
-            const std::string name = is_stdin ? "standard input" : file;
-            const int fd = is_stdin ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                complain(name + ": " + strerror(errno));
-                return exit_trouble; // the output sink drops its temporary file
+public:
+    explicit converter_run(const icvconv::options &o) : o_(o)
+    {
+        how_.module_dir = o.module_dir;
+        how_.flags = o.behavior_flags();
+        policy_.from = o.from;
+        // Hex text is 6 characters a byte, of up to 4 bytes each; the longest
+        // transliterations are some 16 characters for a character of 2 bytes.
+        policy_.expansion = (how_.flags & CVB_TRANSLIT) ? 64 : 24;
+        policy_.restore_flags = o.restore_flags;
+        policy_.count_illegal = (how_.flags & illegal_bits) && (o.verbose || o.ignore_suffix);
+        policy_.show_progress = o.progress;
+        policy_.open_side = [this](unsigned flags) {
+            icv::host::open_options side = how_;
+            side.flags = flags;
+            return std::make_unique<icv::host::converter>(o_.to, o_.from, side);
+        };
+    }
+
+    int run()
+    {
+        try {
+            icv::host::converter conv(o_.to, o_.from, how_);
+            if ((how_.flags & CVB_TRANSLIT) && !o_.silent &&
+                icvh_translit_loaded(conv.native_handle()) == 0)
+                complain("no transliteration module is loaded; characters without an identical "
+                         "form get the replacement character");
+            icvconv::output_sink out;
+            if (!out.open(o_.output)) {
+                complain(o_.output + ": " + strerror(out.error()));
+                return exit_trouble;
             }
-            const icvconv::transcode_result r = icvconv::transcode(conv, fd, out, name, o.progress);
-            if (!is_stdin)
-                close(fd);
-            if (const int status = report(o, name, r, out); status != exit_ok)
+            int status = exit_ok;
+            bool input_missing = false;
+            std::uint64_t dropped = 0;
+            const std::vector<std::string> stdin_only{"-"};
+            for (const std::string &file : o_.files.empty() ? stdin_only : o_.files) {
+                const bool is_stdin = file == "-";
+                const std::string name = is_stdin ? "standard input" : file;
+                const int fd = is_stdin ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0) { // reported, and the other inputs still converted
+                    complain(name + ": " + strerror(errno));
+                    input_missing = true;
+                    status = exit_unconvertible;
+                    continue;
+                }
+                const icvconv::transcode_result r =
+                    icvconv::transcode(conv, fd, out, name, policy_);
+                if (!is_stdin)
+                    close(fd);
+                if (r.status == icvconv::transcode_result::write_failed && r.error == EPIPE)
+                    end_by_sigpipe();
+                dropped += dropped_by(r);
+                if (const int s = report(name, r, out); s != exit_ok)
+                    return s; // the output sink drops a temporary file
+            }
+            if (input_missing)
                 return status;
-        }
-        if (!out.commit()) {
-            complain(out.name() + ": write error: " + strerror(out.error()));
+            if (!out.commit()) {
+                complain(out.name() + ": write error: " + strerror(out.error()));
+                return exit_trouble;
+            }
+            return o_.ignore_suffix && dropped > 0 ? exit_unconvertible : exit_ok;
+        } catch (const icv::host::error &e) {
+            if (e.code().value() == ENOMEM)
+                return out_of_memory();
+            complain(e.what());
             return exit_trouble;
         }
-        return exit_ok;
-    } catch (const icv::host::error &e) {
-        complain(e.what());
-        return exit_trouble;
-    } catch (const std::bad_alloc &) {
-        complain(strerror(ENOMEM));
-        return exit_trouble;
     }
+
+private:
+    std::string stop_message(const std::string &name, const icvconv::transcode_result &r) const
+    {
+        const std::string at = std::to_string(r.offset);
+        if (o_.behavior_flags() & CVB_NONID_STOP) {
+            try {
+                const icvconv::stop_point sp =
+                    icvconv::classify_stop(o_.to, o_.from, how_, o_.restore_flags, r.stop_bytes);
+                if (sp.unmappable)
+                    return name + ": cannot convert " + sp.character + " at byte " + at;
+            } catch (const icv::host::error &e) {
+                if (e.code().value() == ENOMEM)
+                    throw std::bad_alloc();
+            }
+        }
+        return name + ": illegal input sequence at byte offset " + at;
+    }
+
+    // What //IGNORE dropped: illegal input, and unmappable characters unless transliterated.
+    std::uint64_t dropped_by(const icvconv::transcode_result &r) const
+    {
+        return r.illegal + ((o_.unmappable_flags & CVB_NONID_DROP) ? r.replaced : 0);
+    }
+
+    // Reports the outcome of one input; returns its exit status.
+    int report(const std::string &name, const icvconv::transcode_result &r,
+               const icvconv::output_sink &out) const
+    {
+        using icvconv::transcode_result;
+        int status = exit_trouble;
+        switch (r.status) {
+        case transcode_result::done:
+            status = exit_ok;
+            break;
+        case transcode_result::stopped:
+            complain(stop_message(name, r));
+            status = exit_unconvertible;
+            break;
+        case transcode_result::incomplete:
+            complain(name + ": incomplete character at end of input");
+            status = exit_unconvertible;
+            break;
+        case transcode_result::read_failed:
+            complain(name + ": read error: " + strerror(r.error));
+            break;
+        case transcode_result::write_failed:
+            complain(out.name() + ": write error: " + strerror(r.error));
+            break;
+        case transcode_result::convert_failed:
+            complain(name + ": conversion failed: " + strerror(r.error));
+            break;
+        }
+        const unsigned flags = o_.behavior_flags();
+        if (o_.verbose) {
+            std::string illegal;
+            if (flags & illegal_bits)
+                illegal = plural(r.illegal, "illegal sequence", "illegal sequences") +
+                          illegal_treatment(flags) + ", ";
+            complain(name + ": " + plural(r.replaced, "character", "characters") + " replaced, " +
+                     illegal + plural(r.bytes_in, "byte", "bytes") + " in, " +
+                     plural(r.bytes_out, "byte", "bytes") + " out");
+        } else if (r.replaced > 0 && !o_.silent && !o_.unmappable_chosen) { // replaced unasked
+            complain(name + ": warning: " + plural(r.replaced, "character", "characters") +
+                     " without an identical form in " + o_.to);
+        }
+        if (o_.ignore_suffix && !o_.silent && dropped_by(r) > 0)
+            complain(name + ": dropped " + plural(dropped_by(r), "character", "characters") +
+                     " that could not be converted");
+        return status;
+    }
+
+    const icvconv::options &o_;
+    icv::host::open_options how_;
+    icvconv::transcode_policy policy_;
+};
+
+int print_version()
+{
+    puts("icvconv " ICVCONV_VERSION "\n"
+         "Big5-HKSCS:2008 mapping from " ICVCONV_DATA_SOURCE);
+    return fflush(stdout) == 0 ? exit_ok : exit_trouble;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
-    // A closed pipe is reported as a write error (EPIPE) instead of killing the tool.
-    signal(SIGPIPE, SIG_IGN);
     icvconv::options o;
     try {
         o = icvconv::parse_options(argc, argv);
@@ -154,11 +264,22 @@ int main(int argc, char **argv)
         fputs(icvconv::usage_text(), stdout);
         return fflush(stdout) == 0 ? exit_ok : exit_trouble;
     }
-    if (o.version) {
-        puts("icvconv " ICVCONV_VERSION);
-        return fflush(stdout) == 0 ? exit_ok : exit_trouble;
-    }
+    if (o.version)
+        return print_version();
     if (o.list)
         return list_conversions(o);
-    return convert_all(o);
+    return converter_run(o).run();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A closed pipe comes back as EPIPE, so that the tool can end as it chooses.
+    signal(SIGPIPE, SIG_IGN);
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        return out_of_memory();
+    }
 }

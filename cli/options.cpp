@@ -2,6 +2,8 @@
 #include "options.h"
 
 #include <getopt.h>
+#include <strings.h>
+#include <sys/auxv.h>
 
 #include <cstring>
 #include <utility>
@@ -23,8 +25,11 @@ constexpr choice illegal_choices[] = {{"stop", 0},
                                       {"drop", CVB_ILLEGAL_DROP},
                                       {"subst", CVB_ILLEGAL_SUBST},
                                       {"hex", CVB_ILLEGAL_TO_HEX}};
-constexpr choice unmappable_choices[] = {
-    {"subst", 0}, {"drop", CVB_NONID_DROP}, {"hex", CVB_NONID_TO_HEX}, {"translit", CVB_TRANSLIT}};
+constexpr choice unmappable_choices[] = {{"subst", 0},
+                                         {"drop", CVB_NONID_DROP},
+                                         {"hex", CVB_NONID_TO_HEX},
+                                         {"translit", CVB_TRANSLIT},
+                                         {"stop", CVB_NONID_STOP}};
 constexpr choice restore_choices[] = {{"illegal", CVB_ILLEGAL_FROM_HEX},
                                       {"nonid", CVB_NONID_FROM_HEX},
                                       {"all", CVB_ILLEGAL_FROM_HEX | CVB_NONID_FROM_HEX}};
@@ -40,6 +45,48 @@ unsigned pick(const char *option, const char *value, const choice (&choices)[N])
         allowed += std::string(allowed.empty() ? "" : ", ") + c.name;
     throw usage_error{std::string("invalid value '") + value + "' for --" + option + " (choose " +
                       allowed + ")"};
+}
+
+// -t NAME//IGNORE//TRANSLIT as iconv takes it: the suffixes, in any order
+// and letter case, choose what becomes of what cannot be converted.
+void take_target(options &o, const char *value)
+{
+    std::string name(value);
+    const std::size_t cut = name.find("//");
+    if (cut == std::string::npos) {
+        o.to = name;
+        return;
+    }
+    bool ignore = false, translit = false;
+    for (std::size_t at = cut; at != std::string::npos;) {
+        const std::size_t next = name.find("//", at + 2);
+        const std::string suffix =
+            name.substr(at + 2, next == std::string::npos ? next : next - at - 2);
+        if (strcasecmp(suffix.c_str(), "IGNORE") == 0)
+            ignore = true;
+        else if (strcasecmp(suffix.c_str(), "TRANSLIT") == 0)
+            translit = true;
+        else if (!suffix.empty())
+            throw usage_error{"unknown suffix '//" + suffix + "' in '" + name +
+                              "' (choose //IGNORE, //TRANSLIT)"};
+        at = next;
+    }
+    o.to = name.substr(0, cut);
+    if (ignore)
+        o.illegal_flags = CVB_ILLEGAL_DROP;
+    if (ignore || translit) {
+        o.unmappable_flags = translit ? CVB_TRANSLIT : CVB_NONID_DROP;
+        o.unmappable_chosen = true;
+    }
+    o.ignore_suffix = ignore;
+}
+
+// The source may carry the same suffixes, which mean nothing there (as in iconv).
+std::string without_suffixes(const char *value)
+{
+    std::string name(value);
+    const std::size_t cut = name.find("//");
+    return cut == std::string::npos ? name : name.substr(0, cut);
 }
 
 enum long_only : int {
@@ -76,14 +123,15 @@ options parse_options(int argc, char **argv)
     opterr = 0; // messages are ours
     optind = 1;
     int c;
-    // '+' stops at the first file name as POSIX tools do; ':' reports a missing argument.
-    while ((c = getopt_long(argc, argv, "+:f:t:o:clsvh", long_options, nullptr)) != -1) {
+    // Options and file names in any order, as GNU tools take them; ':' reports
+    // a missing argument.
+    while ((c = getopt_long(argc, argv, ":f:t:o:clsvh", long_options, nullptr)) != -1) {
         switch (c) {
         case 'f':
-            o.from = optarg;
+            o.from = without_suffixes(optarg);
             break;
         case 't':
-            o.to = optarg;
+            take_target(o, optarg);
             break;
         case 'o':
             o.output = optarg;
@@ -92,6 +140,7 @@ options parse_options(int argc, char **argv)
             o.illegal_flags = CVB_ILLEGAL_DROP;
             o.unmappable_flags = CVB_NONID_DROP;
             o.unmappable_chosen = true;
+            o.ignore_suffix = false;
             break;
         case 'l':
             o.list = true;
@@ -138,6 +187,10 @@ options parse_options(int argc, char **argv)
         o.files.emplace_back(argv[i]);
     if (o.output == "-")
         o.output.clear();
+    // A setuid or setgid icvconv must not load code its caller chose, as
+    // secure_getenv keeps ICV_MODULE_PATH from it.
+    if (!o.module_dir.empty() && getauxval(AT_SECURE) != 0)
+        throw usage_error{"--module-dir is refused in a setuid or setgid program"};
     return o;
 }
 
@@ -155,22 +208,27 @@ const char *usage_text()
            "      --illegal=stop|drop|subst|hex\n"
            "                          illegal input: stop with an error (default), drop it,\n"
            "                          replace it, or write its bytes as IL--XX text\n"
-           "      --unmappable=subst|drop|hex|translit\n"
+           "      --unmappable=subst|drop|hex|translit|stop\n"
            "                          characters without a form in TO: replace them\n"
-           "                          (default), drop them, write NI--XX text, or\n"
-           "                          transliterate them\n"
+           "                          (default), drop them, write NI--XX text,\n"
+           "                          transliterate them, or stop with an error\n"
            "      --restore-hex=illegal|nonid|all\n"
            "                          turn IL--XX and/or NI--XX text in the input back\n"
            "                          into the bytes it stands for\n"
            "  -c                      drop what cannot be converted (as iconv -c)\n"
+           "  -t TO//IGNORE           drop it too, and exit with 1 if anything was dropped\n"
+           "  -t TO//TRANSLIT         transliterate characters without a form in TO\n"
            "  -s, --silent            no warnings (about characters replaced by default)\n"
-           "  -v, --verbose           report characters replaced and bytes in and out\n"
+           "  -v, --verbose           report characters replaced, illegal input dropped\n"
+           "                          or replaced, and bytes in and out\n"
            "      --progress          show progress when standard error is a terminal\n"
            "  -h, --help              show this help and exit\n"
            "      --version           show the version and exit\n"
            "\n"
            "Modules are searched in --module-dir, then in the folders of the\n"
            "colon-separated ICV_MODULE_PATH, then in the installed module folder.\n"
+           "Encoding names are taken in any letter case, with the usual aliases\n"
+           "(UTF8, UCS2BE, UNICODEBIG, BIG5-HKSCS:2008, ...).\n"
            "Exit status: 0 success, 1 input that could not be converted,\n"
            "2 usage, module or input/output errors.\n";
 }

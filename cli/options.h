@@ -10,12 +10,13 @@ namespace icvconv
 
 struct options {
     std::string from = "UCS-2BE";
-    std::string to = "BIG5-HKSCS2008";
-    std::string output;     // empty: standard output
-    std::string module_dir; // first folder of the module search path
+    std::string to = "BIG5-HKSCS2008"; // without the //IGNORE and //TRANSLIT suffixes
+    std::string output;                // empty: standard output
+    std::string module_dir;            // first folder of the module search path
     unsigned illegal_flags = 0;
     unsigned unmappable_flags = 0;
-    bool unmappable_chosen = false; // --unmappable or -c given
+    bool unmappable_chosen = false; // --unmappable, -c or a suffix given
+    bool ignore_suffix = false;     // -t NAME//IGNORE: what is dropped makes the exit status 1
     unsigned restore_flags = 0;
     bool list = false;
     bool silent = false;
@@ -33,6 +34,7 @@ struct usage_error {
     std::string message;
 };
 
+// Options may come before, between and after the file names ("--" ends them).
 options parse_options(int argc, char **argv);
 
 const char *usage_text();

@@ -1,6 +1,8 @@
-// Where icvconv writes: standard output, or a file replaced atomically.
+// Where icvconv writes: standard output, or the file named with -o.
 #ifndef ICVCONV_OUTPUT_SINK_H
 #define ICVCONV_OUTPUT_SINK_H
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <string>
@@ -8,9 +10,14 @@
 namespace icvconv
 {
 
-// With a file name, the output goes to a temporary file in the same folder,
-// which replaces the file only at commit(); until then, and whenever the
-// conversion fails or is interrupted, the file stays as it was.
+// A regular file named with -o (or reached through symbolic links) is
+// changed only at commit(): the output goes to a temporary file in the same
+// folder, which then replaces it, keeping its mode, owner and group; where
+// that cannot be done (the file has other hard links, its owner or group
+// cannot be kept, its folder is not writable) the temporary file is an
+// unnamed one whose content is copied into the file. Until commit(), and
+// whenever the conversion fails or is interrupted, the file stays as it was.
+// Anything else (a device, a FIFO, a socket) is written to directly.
 class output_sink
 {
 public:
@@ -19,23 +26,33 @@ public:
     output_sink(const output_sink &) = delete;
     output_sink &operator=(const output_sink &) = delete;
 
-    // Empty `path`: standard output. False with error() set on failure.
+    // Empty `path`: standard output. False with error() set on failure,
+    // before anything is converted (a folder, a file the user may not write).
     bool open(const std::string &path);
     // Writes all of [data, data + size). False with error() set on failure.
     bool write(const char *data, std::size_t size);
-    // Makes the output final: flushes and, for a file, renames it into place.
+    // Makes the output final. False with error() set on failure.
     bool commit();
-    // Drops a temporary file; nothing for standard output.
+    // Drops what a regular file would have received; nothing for the others.
     void discard();
 
     const std::string &name() const { return name_; }
     int error() const { return error_; }
 
 private:
-    int fd_ = -1;
+    enum class mode { direct, replace, copy_in };
+    bool fail(int err);
+    bool open_direct(const std::string &target, bool socket);
+    bool open_replace(const std::string &target, bool exists, const struct stat &sb);
+    bool open_copy_in(const std::string &target);
+    bool copy_into_target();
+
+    mode mode_ = mode::direct;
+    int fd_ = -1;        // where write() goes
+    int target_fd_ = -1; // copy_in: the file itself, opened at open()
     std::string name_;   // for messages
-    std::string target_; // the file to replace; empty for standard output
-    std::string temp_;   // the temporary file
+    std::string target_; // replace: the file to replace
+    std::string temp_;   // replace: the temporary file's name
     int error_ = 0;
 };
 

@@ -1,5 +1,10 @@
 // The streaming loop: fixed buffers, restartable conversion calls, the
 // end-of-input call. Memory use does not depend on the input size.
+//
+// A call that fails returns no count of replaced characters, so the calls
+// are cut to end between characters and to fit the output buffer; a count
+// still lost (a stop, a module beyond the bound) is taken again from what
+// that call consumed with a side handle.
 #include "transcode.h"
 
 #include <errno.h>
@@ -7,8 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
+#include <algorithm>
 
+#include "char_boundary.h"
+#include "icv/behavior_flags.h"
 #include "progress.h"
 
 namespace icvconv
@@ -17,65 +24,71 @@ namespace icvconv
 namespace
 {
 
-// Input is converted in chunks of this size. The output buffer holds the
-// largest output one chunk can produce (a hex replacement writes 6 bytes per
-// input byte) plus what the handle may hold from the previous chunk, so
-// that calls end on input rather than on E2BIG, whose count would be lost.
 constexpr std::size_t in_chunk = 64 * 1024;
-constexpr std::size_t out_capacity = 6 * in_chunk + 12;
+constexpr std::size_t out_capacity = 384 * 1024;
+// Output room kept for what the handle holds from earlier calls.
+constexpr std::size_t out_margin = 256;
+// Input bytes kept from where a conversion stopped, enough for any character.
+constexpr std::size_t stop_context = 16;
 
-// Reads until `want` bytes are there or the input ends; full chunks keep
-// characters whole for fixed-width sources even when a pipe delivers odd counts.
-ssize_t read_full(int fd, char *buf, std::size_t want, bool &eof)
+// One read: what a pipe or terminal has now, so that output follows input.
+ssize_t read_some(int fd, char *buf, std::size_t want)
 {
-    std::size_t got = 0;
-    while (got < want) {
-        const ssize_t n = read(fd, buf + got, want - got);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0) {
-            eof = true;
-            break;
-        }
-        got += static_cast<std::size_t>(n);
+    for (;;) {
+        const ssize_t n = read(fd, buf, want);
+        if (n >= 0 || errno != EINTR)
+            return n;
     }
-    return static_cast<ssize_t>(got);
+}
+
+// Runs [p, p + len) through a side handle whose output is not wanted.
+struct side_call {
+    icv::host::step s;
+    std::size_t consumed;
+};
+side_call run_side(icv::host::converter &h, const char *p, std::size_t len, char *scratch)
+{
+    std::size_t left = len;
+    char *o = scratch;
+    std::size_t room = out_capacity;
+    const icv::host::step s = h.convert(p, left, o, room);
+    return {s, len - left};
 }
 
 class loop
 {
 public:
-    loop(icv::host::converter &conv, output_sink &out) : conv_(conv), out_(out) {}
+    loop(icv::host::converter &conv, output_sink &out, const transcode_policy &policy)
+        : conv_(conv), out_(out), policy_(policy), boundary_(policy.from),
+          slice_(boundary_.known() ? (out_capacity - out_margin) / policy.expansion : in_chunk)
+    {
+    }
 
-    transcode_result run(int fd, const std::string &name, bool show_progress)
+    transcode_result run(int fd, const std::string &name)
     {
         struct stat sb;
         const std::uint64_t total =
             fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) ? static_cast<std::uint64_t>(sb.st_size) : 0;
-        progress meter(show_progress, name, total);
+        progress meter(policy_.show_progress, name, total);
 
         std::size_t held = 0;            // bytes of an unfinished character at in_[0]
         std::uint64_t buffer_offset = 0; // input offset of in_[0]
-        bool eof = false;
-        while (!eof) {
-            const ssize_t n = read_full(fd, in_.get() + held, in_chunk - held, eof);
+        for (;;) {
+            const ssize_t n = read_some(fd, in_.get() + held, in_chunk - held);
             if (n < 0)
                 return stop(transcode_result::read_failed, errno);
-            res_.bytes_in += static_cast<std::uint64_t>(n);
-            const std::size_t len = held + static_cast<std::size_t>(n);
-            if (len == 0)
+            if (n == 0)
                 break;
-
+            res_.bytes_in += static_cast<std::uint64_t>(n);
             const char *p = in_.get();
-            std::size_t left = len;
-            const bool go_on = convert_chunk(p, left);
+            std::size_t left = held + static_cast<std::size_t>(n);
+            const bool go_on = convert_buffer(p, left);
             const std::uint64_t stop_offset =
                 buffer_offset + static_cast<std::uint64_t>(p - in_.get());
             if (!go_on) {
                 res_.offset = stop_offset;
+                if (res_.status == transcode_result::stopped)
+                    res_.stop_bytes.assign(p, std::min(left, stop_context));
                 return stop();
             }
             if (left == in_chunk) // an unfinished "character" that fills the whole buffer
@@ -96,32 +109,52 @@ public:
 private:
     // Converts [p, p + left) until it is used up or only an unfinished
     // character is left (true), or the conversion stops (false, status set).
-    bool convert_chunk(const char *&p, std::size_t &left)
+    bool convert_buffer(const char *&p, std::size_t &left)
     {
+        std::size_t want = slice_;
         while (left > 0) {
+            const std::size_t share = std::min(left, want);
+            const std::size_t len = boundary_.whole_prefix(p, share);
+            if (len == 0) {
+                if (share == left)
+                    return true; // the rest of the character comes with the next read
+                want *= 2;       // a character longer than a call's share
+                continue;
+            }
+            const char *start = p;
+            std::size_t call_left = len;
             char *o = out_buf_.get();
             std::size_t room = out_capacity;
-            const char *before = p;
-            const icv::host::step s = conv_.convert(p, left, o, room);
-            const std::size_t written = out_capacity - room;
-            if (!flush(written))
+            const icv::host::step s = conv_.convert(p, call_left, o, room);
+            const std::size_t consumed = len - call_left;
+            left -= consumed;
+            if (!flush(out_capacity - room))
                 return false;
-            const bool progressed = p != before || written > 0;
+            const bool progressed = consumed > 0 || room < out_capacity;
+            want = progressed ? slice_ : want * 2;
+            if (consumed > 0 && !count_illegal(start, consumed))
+                return false;
             if (s) {
                 res_.replaced += s.non_identical;
-                if (!progressed && left > 0)
+                if (!progressed && call_left > 0)
                     return fail(transcode_result::convert_failed, EIO); // a module stuck
                 continue;
             }
+            if (consumed > 0)
+                recount(start, consumed);
             switch (s.error) {
             case E2BIG:
                 if (!progressed) // one character's output exceeds the whole buffer
                     return fail(transcode_result::convert_failed, E2BIG);
+                slice_ = std::max<std::size_t>(slice_ / 2, 16); // beyond the bound: less input
+                want = slice_;
                 continue;
             case EINVAL:
-                return true; // the rest of the character comes with the next read
+                if (len < left + consumed)
+                    continue; // cut by the call's share of the buffer, not by the input
+                return true;  // the rest of the character comes with the next read
             case EILSEQ:
-                return fail(transcode_result::illegal, 0);
+                return fail(transcode_result::stopped, 0);
             default:
                 return fail(transcode_result::convert_failed, s.error);
             }
@@ -129,9 +162,69 @@ private:
         return true;
     }
 
+    // The count of a call that failed after consuming [p, p + len): the
+    // characters it replaced, taken again by a side handle.
+    void recount(const char *p, std::size_t len)
+    {
+        if (!policy_.open_side)
+            return;
+        try {
+            if (!recounter_)
+                recounter_ =
+                    policy_.open_side(policy_.restore_flags | CVB_NONID_DROP | CVB_ILLEGAL_DROP);
+            const side_call c = run_side(*recounter_, p, len, out_buf_.get());
+            if (c.s)
+                res_.replaced += c.s.non_identical;
+            recounter_->reset();
+        } catch (const icv::host::error &) {
+            // without a side handle the count stays short
+        }
+    }
+
+    // Counts the illegal sequences in [p, p + len), which the main handle
+    // consumed, with a side handle fed the same input that stops at each.
+    bool count_illegal(const char *p, std::size_t len)
+    {
+        if (!policy_.count_illegal || counting_failed_)
+            return true;
+        try {
+            if (!counter_)
+                counter_ = policy_.open_side(counter_flags());
+            while (len > 0) {
+                side_call c = run_side(*counter_, p, len, out_buf_.get());
+                p += c.consumed, len -= c.consumed;
+                if (c.s || c.s.error != EILSEQ)
+                    return true;
+                // Pass the sequence: the shortest input that dropping takes.
+                counter_->set_flags(counter_flags() | CVB_ILLEGAL_DROP);
+                std::size_t k = 1;
+                for (; k <= len; ++k) {
+                    c = run_side(*counter_, p, k, out_buf_.get());
+                    if (c.consumed > 0 || c.s.error != EINVAL)
+                        break;
+                }
+                counter_->set_flags(counter_flags());
+                if (c.consumed == 0)
+                    return true;
+                ++res_.illegal;
+                p += c.consumed, len -= c.consumed;
+            }
+        } catch (const icv::host::error &) {
+            counting_failed_ = true; // a module without control requests: not counted
+        }
+        return true;
+    }
+    unsigned counter_flags() const { return policy_.restore_flags | CVB_NONID_DROP; }
+
     // The end-of-input call, repeated while its output does not fit.
     void end_input()
     {
+        if (counter_) {
+            char *o = out_buf_.get();
+            std::size_t room = out_capacity;
+            counter_->finish(o, room);
+            counter_->reset();
+        }
         for (;;) {
             char *o = out_buf_.get();
             std::size_t room = out_capacity;
@@ -181,18 +274,24 @@ private:
 
     icv::host::converter &conv_;
     output_sink &out_;
+    const transcode_policy &policy_;
+    const char_boundary boundary_;
+    std::size_t slice_; // input bytes per call
     transcode_result res_;
-    std::unique_ptr<char[]> in_ = std::make_unique<char[]>(in_chunk);
-    std::unique_ptr<char[]> out_buf_ = std::make_unique<char[]>(out_capacity);
+    std::unique_ptr<icv::host::converter> recounter_;
+    std::unique_ptr<icv::host::converter> counter_;
+    bool counting_failed_ = false;
+    std::unique_ptr<char[]> in_{new char[in_chunk]};
+    std::unique_ptr<char[]> out_buf_{new char[out_capacity]};
 };
 
 } // namespace
 
 transcode_result transcode(icv::host::converter &conv, int fd, output_sink &out,
-                           const std::string &name, bool show_progress)
+                           const std::string &name, const transcode_policy &policy)
 {
-    loop l(conv, out);
-    return l.run(fd, name, show_progress);
+    loop l(conv, out, policy);
+    return l.run(fd, name);
 }
 
 } // namespace icvconv

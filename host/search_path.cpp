@@ -40,6 +40,31 @@ namespace
 constexpr const char module_suffix[] = ".so";
 constexpr char name_separator = '%';
 
+// The names iconv users type for the encodings that modules are built for,
+// each with the name those modules carry in their file names.
+struct alias {
+    const char *name;
+    const char *canonical;
+};
+constexpr alias aliases[] = {
+    {"UCS-2BE", "UCS-2BE"},
+    {"UCS2BE", "UCS-2BE"},
+    {"UNICODEBIG", "UCS-2BE"},
+    {"UTF-8", "UTF-8"},
+    {"UTF8", "UTF-8"},
+    {"UTF-16BE", "UTF-16BE"},
+    {"UTF16BE", "UTF-16BE"},
+    {"UTF-16LE", "UTF-16LE"},
+    {"UTF16LE", "UTF-16LE"},
+    {"UTF-32BE", "UTF-32BE"},
+    {"UTF32BE", "UTF-32BE"},
+    {"UTF-32LE", "UTF-32LE"},
+    {"UTF32LE", "UTF-32LE"},
+    {"BIG5-HKSCS2008", "BIG5-HKSCS2008"},
+    {"BIG5HKSCS2008", "BIG5-HKSCS2008"},
+    {"BIG5-HKSCS:2008", "BIG5-HKSCS2008"},
+};
+
 bool valid_name(const char *name)
 {
     if (name == nullptr || *name == '\0' || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
@@ -185,6 +210,16 @@ std::string icvh_detail::module_file_name(const char *fromcode, const char *toco
     return std::string(fromcode) + name_separator + tocode + module_suffix;
 }
 
+extern "C" ICVH_API const char *icvh_canonical_name(const char *name)
+{
+    if (name == nullptr)
+        return nullptr;
+    for (const alias &a : aliases)
+        if (strcasecmp(name, a.name) == 0)
+            return a.canonical;
+    return name;
+}
+
 extern "C" ICVH_API int icvh_check_name(const char *name)
 {
     if (valid_name(name))
@@ -240,7 +275,8 @@ extern "C" ICVH_API icvh_module *icvh_module_find(const char *fromcode, const ch
     try {
         if (!check_names(fromcode, tocode))
             return nullptr;
-        const std::string file_name = icvh_detail::module_file_name(fromcode, tocode);
+        const std::string file_name = icvh_detail::module_file_name(icvh_canonical_name(fromcode),
+                                                                    icvh_canonical_name(tocode));
         const std::vector<std::string> dirs = icvh_detail::search_dirs(module_dir);
         for (const std::string &dir : dirs) {
             const std::string path = find_in_dir(dir, file_name);

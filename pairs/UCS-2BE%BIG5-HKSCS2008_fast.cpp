@@ -1,12 +1,14 @@
 /*
  * Fast path of the UCS-2BE to Big5-HKSCS:2008 pair: converts runs of plain
  * characters a block at a time, with the same results as the engine's
- * one-character passes. A plain character is a UCS-2 unit that is ASCII
- * other than NUL, or one that the mapping table has and that begins no
- * composition sequence. Anything else (NUL, U+FEFF, surrogates, U+FFFE and
- * U+FFFF, U+00CA and U+00EA, characters without a mapping, a cut-off unit)
- * and lack of room for the next character end the run there, and the
- * engine's general pass takes over at exactly that character.
+ * one-character passes. A plain character is a UCS-2 unit that is ASCII, or
+ * one that the mapping table has and that begins no composition sequence.
+ * Anything else (U+FEFF, surrogates, U+FFFE and U+FFFF, U+00CA and U+00EA,
+ * characters without a mapping, a cut-off unit, and NUL in a one-shot
+ * conversion, where it ends the string) and lack of room for the next
+ * character end the run there, and the engine's general pass takes over at
+ * exactly that character. Outside a one-shot conversion NUL is written as
+ * the byte 00 like any ASCII character.
  *
  * It applies only while the handle needs no special treatment: byte mode on
  * both sides, nothing pending, no restore flag, no direct converter, the
@@ -76,19 +78,20 @@ inline uint32_t unit_at(const unsigned char *p)
     return (uint32_t)p[0] << 8 | p[1];
 }
 
-/* A unit the general pass treats specially: NUL, U+FEFF, a surrogate,
- * U+FFFE, U+FFFF, and while composing the letters that begin a sequence. */
-inline bool is_stop(uint32_t u, bool composing)
+/* A unit the general pass treats specially: U+FEFF, a surrogate, U+FFFE,
+ * U+FFFF, NUL when it ends a one-shot conversion, and while composing the
+ * letters that begin a sequence. */
+inline bool is_stop(uint32_t u, bool composing, bool nul_stops)
 {
-    if (u == 0 || u == 0xFEFF || (u >= 0xD800 && u <= 0xDFFF) || u >= 0xFFFE)
+    if ((u == 0 && nul_stops) || u == 0xFEFF || (u >= 0xD800 && u <= 0xDFFF) || u >= 0xFFFE)
         return true;
     return composing && (u == COMP_LETTER_UPPER || u == COMP_LETTER_LOWER);
 }
 
-/* ASCII other than NUL is written as it is; every other plain unit is looked up. */
+/* ASCII is written as it is; every other plain unit is looked up. */
 inline uint32_t is_lookup(uint32_t u)
 {
-    return u - 1 >= 0x7F;
+    return u >= 0x80;
 }
 
 /* A Big5 code as its two output bytes in memory order. */
@@ -103,10 +106,10 @@ inline uint16_t code_bytes(uint32_t code)
 #if defined(__x86_64__)
 /* is_stop for eight units, as 0 or -1 per lane. A unit's bytes sit swapped
  * in a little-endian lane, so the constants are written swapped too. */
-inline __m128i stop_lanes(__m128i v, __m128i composing)
+inline __m128i stop_lanes(__m128i v, __m128i composing, __m128i nul_stops)
 {
     const __m128i zero = _mm_setzero_si128();
-    __m128i stop = _mm_or_si128(_mm_cmpeq_epi16(v, zero),
+    __m128i stop = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(v, zero), nul_stops),
                                 _mm_cmpeq_epi16(v, _mm_set1_epi16((short)0xFFFE))); // NUL, U+FEFF
     stop = _mm_or_si128(stop, _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(0x00F8)),
                                               _mm_set1_epi16(0x00D8))); // D800..DFFF
@@ -120,38 +123,41 @@ inline __m128i stop_lanes(__m128i v, __m128i composing)
 #endif
 
 /* Number of units before the first stop in in[0 .. units). */
-size_t plain_run(const unsigned char *in, size_t units, bool composing)
+size_t plain_run(const unsigned char *in, size_t units, bool composing, bool nul_stops)
 {
     size_t i = 0;
 #if defined(__x86_64__)
     const __m128i comp = composing ? _mm_set1_epi16(-1) : _mm_setzero_si128();
+    const __m128i nul = nul_stops ? _mm_set1_epi16(-1) : _mm_setzero_si128();
     for (; units - i >= 16; i += 16) {
-        __m128i a = stop_lanes(_mm_loadu_si128((const __m128i *)(in + 2 * i)), comp);
-        __m128i b = stop_lanes(_mm_loadu_si128((const __m128i *)(in + 2 * i + 16)), comp);
+        __m128i a = stop_lanes(_mm_loadu_si128((const __m128i *)(in + 2 * i)), comp, nul);
+        __m128i b = stop_lanes(_mm_loadu_si128((const __m128i *)(in + 2 * i + 16)), comp, nul);
         unsigned mask = (unsigned)_mm_movemask_epi8(_mm_packs_epi16(a, b));
         if (mask != 0)
             return i + (size_t)__builtin_ctz(mask);
     }
 #endif
-    while (i < units && !is_stop(unit_at(in + 2 * i), composing))
+    while (i < units && !is_stop(unit_at(in + 2 * i), composing, nul_stops))
         i++;
     return i;
 }
 
-/* Copies ASCII units 16 at a time while both sides have room; returns the
- * number of units copied. */
-size_t copy_ascii(const unsigned char *in, size_t units, unsigned char *out, size_t room)
+/* Copies ASCII units 16 at a time while both sides have room (NUL only
+ * when it does not stop); returns the number of units copied. */
+size_t copy_ascii(const unsigned char *in, size_t units, unsigned char *out, size_t room,
+                  bool nul_stops)
 {
     size_t done = 0;
 #if defined(__x86_64__)
     const __m128i non_ascii = _mm_set1_epi16((short)0x80FF); // high byte, or low bit 7 (LE lanes)
     const __m128i zero = _mm_setzero_si128();
+    const __m128i nul = nul_stops ? _mm_set1_epi16(-1) : zero;
     while (units - done >= 16 && room - done >= 16) {
         __m128i a = _mm_loadu_si128((const __m128i *)(in + 2 * done));
         __m128i b = _mm_loadu_si128((const __m128i *)(in + 2 * done + 16));
+        __m128i nuls = _mm_or_si128(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero));
         __m128i bad =
-            _mm_or_si128(_mm_and_si128(_mm_or_si128(a, b), non_ascii),
-                         _mm_or_si128(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero)));
+            _mm_or_si128(_mm_and_si128(_mm_or_si128(a, b), non_ascii), _mm_and_si128(nuls, nul));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(bad, zero)) != 0xFFFF)
             break;
         // Each little-endian lane holds the unit's low byte in its high half.
@@ -162,7 +168,7 @@ size_t copy_ascii(const unsigned char *in, size_t units, unsigned char *out, siz
 #endif
     while (done < units && done < room) {
         uint32_t u = unit_at(in + 2 * done);
-        if (u == 0 || u >= 0x80)
+        if ((u == 0 && nul_stops) || u >= 0x80)
             break;
         out[done++] = (unsigned char)u;
     }
@@ -309,10 +315,8 @@ load_units(const unsigned char *in)
     const __m128i swap = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
     unit_lanes l;
     l.units = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)in), swap);
-    // 1 .. 0x7F: u - 1 saturates to 0 below 0x7F
-    l.ascii = _mm_cmpeq_epi16(
-        _mm_subs_epu16(_mm_sub_epi16(l.units, _mm_set1_epi16(1)), _mm_set1_epi16(0x7E)),
-        _mm_setzero_si128());
+    // 0 .. 0x7F: u - 0x7F saturates to 0
+    l.ascii = _mm_cmpeq_epi16(_mm_subs_epu16(l.units, _mm_set1_epi16(0x7F)), _mm_setzero_si128());
     l.lookup = ~(unsigned)_mm_movemask_epi8(_mm_packs_epi16(l.ascii, l.ascii)) & 0xFF;
     return l;
 }
@@ -372,6 +376,7 @@ void fast_path_run(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, c
     size_t units = *inbytesleft / 2; // a cut-off last byte is left to the general pass
     size_t room = *outbytesleft;
     const bool composing = st->comp_tab != NULL;
+    const bool nul_stops = st->via_iconvstr != 0;
 #if defined(__x86_64__)
     const bool simd = cpu_has_simd_passes();
 #endif
@@ -382,14 +387,14 @@ void fast_path_run(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, c
     bool stopped = false;
     size_t block = FIRST_BLOCK;
     while (!stopped && units > 0 && room > 0) {
-        size_t n = copy_ascii(in, units, out, room);
+        size_t n = copy_ascii(in, units, out, room, nul_stops);
         in += 2 * n, out += n, units -= n, room -= n;
         if (units == 0 || room == 0)
             break;
 
         // Look ahead over plain units, then search their keys together.
         size_t look = units < block ? units : block;
-        size_t count = plain_run(in, look, composing);
+        size_t count = plain_run(in, look, composing, nul_stops);
         if (count == 0)
             break;
         size_t nkeys;

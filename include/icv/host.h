@@ -18,7 +18,9 @@
  * An encoding name may hold only ASCII letters, digits and the characters
  * "-_.:", and may not be "." or "..", so that no name reaches outside these
  * folders. Within a folder an exact file name is preferred; otherwise a
- * name that differs only in ASCII letter case is accepted.
+ * name that differs only in ASCII letter case is accepted. The usual
+ * aliases of the encodings modules are built for are looked up under their
+ * canonical names (see icvh_canonical_name).
  *
  * A module file is loaded once and stays loaded until the process ends;
  * later opens of the same file reuse it (opening costs a stat and the
@@ -75,6 +77,16 @@ typedef struct icvh_conv *icvh_t;       /* an open conversion */
  * other failures of conversion calls are reported through errno only.
  */
 ICVH_API const char *icvh_error(void);
+
+/*
+ * The name that modules carry in their file names for the encoding `name`,
+ * in any ASCII letter case: "UCS-2BE" for UCS-2BE, UCS2BE and UNICODEBIG;
+ * "UTF-8" for UTF-8 and UTF8; "UTF-16BE", "UTF-16LE", "UTF-32BE" and
+ * "UTF-32LE" for those names with or without the hyphen; "BIG5-HKSCS2008"
+ * for BIG5-HKSCS2008, BIG5HKSCS2008 and BIG5-HKSCS:2008. Any other name is
+ * returned as it is (a static string or `name`; NULL for NULL).
+ */
+ICVH_API const char *icvh_canonical_name(const char *name);
 
 /* 1 when `name` is a valid encoding name; else 0 with errno EINVAL. */
 ICVH_API int icvh_check_name(const char *name);

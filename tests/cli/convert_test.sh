@@ -83,6 +83,46 @@ expect_eq "-v counts dropped characters too" \
 conv 00 41 -- -v
 expect_eq "-v with nothing replaced" "icvconv: standard input: 0 characters replaced, 2 bytes in, 1 byte out" "$err"
 
+# --unmappable=stop: exit 1 at the character, named by its code point and offset.
+conv 00 41 20 28 00 42 -- --unmappable=stop
+expect_eq "stop: output before it" "41 1" "$out $rc"
+expect_eq "stop: message" "icvconv: standard input: cannot convert U+2028 at byte 2" "$err"
+conv 00 41 d8 00 20 28 -- --unmappable=stop
+expect_eq "stop at illegal input first" \
+    "icvconv: standard input: illegal input sequence at byte offset 2" "$err"
+conv 00 41 d8 00 00 ca 20 28 00 42 -- --unmappable=stop --illegal=drop -v
+expect_eq "stop after dropped illegal input: output" "41 88 66" "$out"
+expect_eq "stop: the counts follow the error" \
+    "icvconv: standard input: cannot convert U+2028 at byte 6
+icvconv: standard input: 0 characters replaced, 1 illegal sequence dropped, 10 bytes in, 3 bytes out" "$err"
+conv 00 41 20 28 00 42 -- --unmappable=stop -c
+expect_eq "-c after stop drops" "41 42 0" "$out $rc"
+{ perl -e 'print "\0A" x 100000'; bytes 20 28 00 41; } >"$work/late"
+stdin_file="$work/late" run --unmappable=stop -v
+expect_eq "stop far in: offset, then the counts" \
+    "icvconv: standard input: cannot convert U+2028 at byte 200000
+icvconv: standard input: 0 characters replaced, 200004 bytes in, 100000 bytes out" "$err"
+expect_eq "stop far in: exit status" "1" "$rc"
+# A call that stops has its count taken again: the replaced U+0304 before
+# the illegal unit is counted.
+{ perl -e 'print "\0A" x 100000'; bytes 03 04 d8 00; } >"$work/late"
+stdin_file="$work/late" run -v
+expect_eq "illegal far in: the count before it kept" \
+    "icvconv: standard input: illegal input sequence at byte offset 200002
+icvconv: standard input: 1 character replaced, 200004 bytes in, 100001 bytes out" "$err"
+
+# -v counts illegal input dropped or replaced beside the replaced characters.
+while IFS='|' read -r opts want; do
+    [[ -z "$opts" ]] && continue
+    read -ra args <<<"$opts"
+    conv 00 41 03 04 d8 00 00 42 dc 00 -- -v "${args[@]}"
+    expect_eq "-v $opts" "icvconv: standard input: $(trim "$want")" "$err"
+done <<'CASES'
+-c               | 1 character replaced, 2 illegal sequences dropped, 10 bytes in, 2 bytes out
+--illegal=subst  | 1 character replaced, 2 illegal sequences replaced, 10 bytes in, 5 bytes out
+--illegal=hex    | 1 character replaced, 2 illegal sequences written as hex, 10 bytes in, 27 bytes out
+CASES
+
 # Files in order, '-' for standard input; each file ends its own input, so
 # a letter at the end of one file does not compose with a mark in the next.
 bytes 00 41 00 ca >"$work/one"

@@ -18,7 +18,8 @@ done <<'CASES'
 --bogus|unknown option '--bogus'
 -x|unknown option '-x'
 --illegal=maybe|invalid value 'maybe' for --illegal (choose stop, drop, subst, hex)
---unmappable=keep|invalid value 'keep' for --unmappable (choose subst, drop, hex, translit)
+--unmappable=keep|invalid value 'keep' for --unmappable (choose subst, drop, hex, translit, stop)
+-t BIG5-HKSCS2008//NOPE|unknown suffix '//NOPE' in 'BIG5-HKSCS2008//NOPE' (choose //IGNORE, //TRANSLIT)
 --restore-hex=some|invalid value 'some' for --restore-hex (choose illegal, nonid, all)
 CASES
 "$ICVCONV" -f >/dev/null 2>"$work/stderr"
@@ -67,16 +68,28 @@ expect_eq "ICV_MODULE_PATH: each folder in order" "78 79" "$out"
 run --module-dir "$work/empty" -f TEST-IN -t TEST-OUT "$work/plain"
 expect_eq "not found without the folder: exit status" "2" "$rc"
 
-# Input errors: exit 2 with the file named.
+# Input errors, with the file named: a missing file is reported and the
+# others are still converted, exit 1 at the end (as iconv); a read error stops.
 run "$work/missing"
-expect_eq "missing file: exit status" "2" "$rc"
+expect_eq "missing file: exit status" "1" "$rc"
 expect_eq "missing file: message" "icvconv: $work/missing: No such file or directory" "$err"
 run "$work"
 expect_eq "folder as input: exit status" "2" "$rc"
 expect_eq "folder as input: message" "icvconv: $work: read error: Is a directory" "$err"
-run "$work/a" "$work/missing"
-expect_eq "missing second file: first converted" "41" "$out"
-expect_eq "missing second file: exit status" "2" "$rc"
+bytes 00 42 >"$work/b"
+run "$work/a" "$work/missing" "$work/b" "$work/missing2"
+expect_eq "missing files: the others converted" "41 42" "$out"
+expect_eq "missing files: exit status" "1" "$rc"
+expect_eq "missing files: each reported" "icvconv: $work/missing: No such file or directory
+icvconv: $work/missing2: No such file or directory" "$err"
+
+# GNU argument order: options after and between file names; '--' ends them.
+run "$work/a" -t BIG5HKSCS2008 "$work/b" -s
+expect_eq "options after file names" "41 42" "$out"
+expect_eq "options after file names: exit status" "0" "$rc"
+cp "$work/a" "$work/-s"
+(cd "$work" && "$ICVCONV" -- -s >"$work/stdout" 2>"$work/stderr")
+expect_eq "-- ends the options" "41" "$(hex <"$work/stdout")"
 
 # --help and --version.
 run --help
@@ -87,5 +100,9 @@ for opt in --module-dir --illegal=stop --unmappable=subst --restore-hex= --progr
 done
 run --version
 expect_has "--version" "icvconv " "$(cat "$work/stdout")"
+expect_has "--version names the mapping's source" \
+    "Big5-HKSCS:2008 mapping from Debian package locales 2.36-9+deb12u14, charmap BIG5-HKSCS" \
+    "$(cat "$work/stdout")"
+expect_has "the man page describes the stop message" "cannot convert U+" "$(cat "$SOURCE_DIR/cli/icvconv.1")"
 
 finish

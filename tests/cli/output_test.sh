@@ -23,7 +23,7 @@ expect_eq "--output=FILE" "41 42" "$(hex <"$work/long")"
 # Failure: FILE stays as it was and no temporary file is left.
 bytes 00 41 00 >"$work/odd"
 for why in "illegal input|$work/bad|1" "incomplete input|$work/odd|1" \
-    "missing second input|$work/good $work/missing|2"; do
+    "missing second input|$work/good $work/missing|1"; do
     IFS='|' read -r name inputs want_rc <<<"$why"
     printf 'previous' >"$work/target"
     read -ra files <<<"$inputs"
@@ -49,6 +49,109 @@ ln -s real "$work/link"
 expect_eq "-o through a link: link kept" "real" "$(readlink "$work/link")"
 expect_eq "-o through a link: file replaced" "41 42" "$(hex <"$work/real")"
 
+# A dangling link: the file it names is created, the link stays a link.
+ln -s made "$work/dangling"
+"$ICVCONV" -o "$work/dangling" "$work/good"
+expect_eq "-o through a dangling link: link kept" "made" "$(readlink "$work/dangling")"
+expect_eq "-o through a dangling link: file made" "41 42" "$(hex <"$work/made")"
+
+# Special files are written to, never replaced by a regular file.
+mkfifo "$work/fifo_out"
+cat "$work/fifo_out" >"$work/from_fifo" &
+reader=$!
+"$ICVCONV" -o "$work/fifo_out" "$work/good"
+expect_eq "-o FIFO: exit status" "0" "$?"
+wait "$reader"
+expect_eq "-o FIFO: the reader gets the output" "41 42" "$(hex <"$work/from_fifo")"
+[[ -p "$work/fifo_out" ]] && pass "-o FIFO: still a FIFO" || fail "-o FIFO: still a FIFO"
+perl -MIO::Socket::UNIX -e '
+    my $s = IO::Socket::UNIX->new(Type => SOCK_STREAM(), Local => $ARGV[0], Listen => 1) or die $!;
+    open(my $f, ">", $ARGV[1]) or die $!;
+    my $c = $s->accept or die $!;
+    while (sysread($c, my $b, 4096)) { print $f $b }' "$work/sock" "$work/from_sock" &
+listener=$!
+for ((i = 0; i < 100; i++)); do [[ -S "$work/sock" ]] && break; sleep 0.05; done
+"$ICVCONV" -o "$work/sock" "$work/good"
+expect_eq "-o socket: exit status" "0" "$?"
+wait "$listener"
+expect_eq "-o socket: the listener gets the output" "41 42" "$(hex <"$work/from_sock")"
+[[ -S "$work/sock" ]] && pass "-o socket: still a socket" || fail "-o socket: still a socket"
+if [[ $EUID -eq 0 ]] && mknod "$work/null" c 1 3 2>/dev/null; then
+    "$ICVCONV" -o "$work/null" "$work/good"
+    expect_eq "-o device: exit status" "0" "$?"
+    [[ -c "$work/null" ]] && pass "-o device: still a device" || fail "-o device: still a device"
+else
+    echo "skip: -o device (mknod needs root)"
+fi
+
+# A file with other hard links keeps them: its content is replaced, on success only.
+printf 'old' >"$work/linked"
+ln "$work/linked" "$work/other_name"
+"$ICVCONV" -o "$work/linked" "$work/good"
+expect_eq "-o hard-linked file: the other name sees the output" "41 42" "$(hex <"$work/other_name")"
+expect_eq "-o hard-linked file: still 2 links" "2" "$(stat -c %h "$work/linked")"
+"$ICVCONV" -o "$work/linked" "$work/bad" 2>/dev/null
+expect_eq "-o hard-linked file on failure: unchanged" "41 42" "$(hex <"$work/other_name")"
+
+# A folder fails at once, before any input is read.
+mkdir -p "$work/folder"
+"$ICVCONV" -o "$work/folder" "$work/bad" 2>"$work/stderr"
+expect_eq "-o folder: exit status" "2" "$?"
+expect_eq "-o folder: message, before converting" "icvconv: $work/folder: Is a directory" \
+    "$(cat "$work/stderr")"
+
+# Names up to NAME_MAX bytes, new and replaced.
+for len in 240 255; do
+    long="$work/$(printf 'n%.0s' $(seq "$len"))"
+    "$ICVCONV" -o "$long" "$work/good"
+    expect_eq "-o name of $len bytes" "0 41 42" "$? $(hex <"$long")"
+    "$ICVCONV" -o "$long" "$work/good"
+    expect_eq "-o name of $len bytes, replaced" "0 41 42" "$? $(hex <"$long")"
+done
+
+# A file the user may not write is not replaced, even in a folder open to
+# all (as iconv: Permission denied); a writable file in a folder the user
+# may not write is written in place.
+as_user=()
+if [[ $EUID -eq 0 ]] && command -v setpriv >/dev/null; then
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+if [[ $EUID -ne 0 || ${#as_user[@]} -gt 0 ]]; then
+    shared="$work/shared"
+    mkdir -p "$shared"
+    chmod 1777 "$shared"
+    chmod 755 "$work"
+    printf 'previous' >"$shared/readonly"
+    chmod 444 "$shared/readonly"
+    "${as_user[@]}" "$ICVCONV" -o "$shared/readonly" "$work/good" 2>"$work/stderr"
+    expect_eq "-o unwritable file: exit status" "2" "$?"
+    expect_eq "-o unwritable file: message" "icvconv: $shared/readonly: Permission denied" \
+        "$(cat "$work/stderr")"
+    expect_eq "-o unwritable file: unchanged" "previous" "$(cat "$shared/readonly")"
+    closed="$work/closed"
+    mkdir -p "$closed"
+    printf 'previous' >"$closed/mine"
+    [[ $EUID -eq 0 ]] && chown nobody "$closed/mine"
+    chmod 644 "$closed/mine"
+    chmod 555 "$closed"
+    "${as_user[@]}" "$ICVCONV" -o "$closed/mine" "$work/good" 2>"$work/stderr"
+    expect_eq "-o file in an unwritable folder: written in place" "0 41 42" "$? $(hex <"$closed/mine")"
+    chmod 755 "$closed"
+    chmod 700 "$work"
+else
+    echo "skip: -o permissions (root without setpriv)"
+fi
+if [[ $EUID -eq 0 ]]; then
+    printf 'old' >"$work/owned"
+    chown nobody:nogroup "$work/owned"
+    chmod 640 "$work/owned"
+    "$ICVCONV" -o "$work/owned" "$work/good"
+    expect_eq "-o keeps owner, group and mode" "nobody:nogroup 640 41 42" \
+        "$(stat -c '%U:%G %a' "$work/owned") $(hex <"$work/owned")"
+else
+    echo "skip: -o keeping another owner (needs root)"
+fi
+
 # An output folder that does not exist.
 "$ICVCONV" -o "$work/nodir/out" "$work/good" 2>"$work/stderr"
 expect_eq "-o in a missing folder: exit status" "2" "$?"
@@ -71,12 +174,15 @@ expect_eq "SIGTERM: FILE unchanged" "previous" "$(cat "$work/target")"
 if no_temp_left "$work"; then pass "SIGTERM: temporary file removed"; else
     fail "SIGTERM: temporary file removed"; ls -A "$work"; fi
 
-# A closed pipe: reported as a write error, exit 2, not killed by SIGPIPE.
+# A closed pipe ends the tool quietly by SIGPIPE, as it ends iconv, also
+# when the parent ignores the signal.
 perl -e 'print "\0A" x (4 << 20)' >"$work/big"
 { "$ICVCONV" "$work/big" 2>"$work/stderr"; echo $? >"$work/rc"; } | head -c 10 >/dev/null
-expect_eq "closed pipe: exit status" "2" "$(cat "$work/rc")"
-expect_eq "closed pipe: message" "icvconv: standard output: write error: Broken pipe" \
-    "$(cat "$work/stderr")"
+expect_eq "closed pipe: ended by SIGPIPE" "$((128 + 13))" "$(cat "$work/rc")"
+expect_eq "closed pipe: nothing said" "" "$(cat "$work/stderr")"
+{ trap '' PIPE; "$ICVCONV" "$work/big" 2>"$work/stderr"; echo $? >"$work/rc"; } | head -c 10 >/dev/null
+expect_eq "closed pipe, SIGPIPE ignored: ended by SIGPIPE" "$((128 + 13))" "$(cat "$work/rc")"
+expect_eq "closed pipe, SIGPIPE ignored: nothing said" "" "$(cat "$work/stderr")"
 
 # A full disk.
 "$ICVCONV" "$work/good" >/dev/full 2>"$work/stderr"

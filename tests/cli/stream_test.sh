@@ -37,9 +37,9 @@ truncate -s "$size" "$big"
 printf '\xff' | dd of="$big" bs=1 seek=$((size - 1)) conv=notrunc status=none
 "$ICVCONV" -v --module-dir "$FAKE_MODULE_DIR" -f TEST-IN -t TEST-OUT "$big" >/dev/null 2>"$work/stderr"
 expect_eq "above 4 GiB: exit status" "1" "$?"
-expect_eq "above 4 GiB: counts and offset" \
-    "icvconv: $big: 0 characters replaced, $size bytes in, $((size - 1)) bytes out
-icvconv: $big: illegal input sequence at byte offset $((size - 1))" "$(cat "$work/stderr")"
+expect_eq "above 4 GiB: offset, then the counts" \
+    "icvconv: $big: illegal input sequence at byte offset $((size - 1))
+icvconv: $big: 0 characters replaced, $size bytes in, $((size - 1)) bytes out" "$(cat "$work/stderr")"
 rm -f "$big"
 
 # The stand-in module holds a '\' that ends a call's input; when the next
@@ -55,5 +55,35 @@ expect_eq "stop: offset" "icvconv: $work/held: illegal input sequence at byte of
 head -c 200000 /dev/zero | tr '\0' W >"$work/wide"
 "$ICVCONV" --module-dir "$FAKE_MODULE_DIR" -f TEST-IN -t TEST-OUT "$work/wide" | wc -c >"$work/count"
 expect_eq "output beyond the buffer: every byte written" "1600000" "$(cat "$work/count")"
+
+# The count of a call whose output does not fit is kept: each 'WWW?' is 25
+# bytes out for 4 in, more than the tool's output buffer holds per read.
+perl -e 'print "WWW?" x 50000' >"$work/wider"
+"$ICVCONV" -v --module-dir "$FAKE_MODULE_DIR" -f TEST-IN -t TEST-OUT "$work/wider" 2>"$work/stderr" |
+    wc -c >"$work/count"
+expect_eq "E2BIG: every byte written" "1250000" "$(cat "$work/count")"
+expect_eq "E2BIG: no replaced character lost" \
+    "icvconv: $work/wider: 50000 characters replaced, 200000 bytes in, 1250000 bytes out" \
+    "$(cat "$work/stderr")"
+
+# Output follows input through a pipe: a line is converted and written
+# before the writer closes, also when a character comes in two pieces.
+mkfifo "$work/pipe_in" "$work/pipe_out"
+"$ICVCONV" <"$work/pipe_in" >"$work/pipe_out" 2>"$work/stderr" &
+pid=$!
+exec 3>"$work/pipe_in" 4<"$work/pipe_out"
+bytes 00 41 00 >&3
+sleep 0.2
+bytes 0a >&3
+line=
+read -r -t 10 -u 4 line
+expect_eq "pipe: the first line before the input ends" "A" "$line"
+bytes 4e 00 00 0a >&3
+read -r -t 10 -u 4 line
+expect_eq "pipe: the second line" "a4 40" "$(printf '%s' "$line" | hex)"
+exec 3>&-
+wait "$pid"
+expect_eq "pipe: exit status" "0" "$?"
+exec 4<&-
 
 finish
