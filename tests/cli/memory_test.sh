@@ -17,7 +17,7 @@ bytes 00 41 03 04 00 ca 03 04 d8 00 00 42 >"$work/input"
 scenario() {
     local name=$1 want=$2 want_rc=$3
     shift 3
-    local total bad=0 n rc host_points=0
+    local total bad=0 n rc
     FAIL_ALLOC_COUNT="$work/count" LD_PRELOAD="$FAILING_MALLOC" "$ICVCONV" "$@" \
         >"$work/stdout" 2>"$work/stderr"
     rc=$?
@@ -43,19 +43,11 @@ scenario() {
             ! ls -A "$work" | grep -q '\.icvconv-'; then
             continue
         fi
-        # libicvhost reports dlopen's lack of memory as a load failure until
-        # it gives ENOMEM there; counted apart, so that the tool's own points
-        # are checked meanwhile.
-        if [[ $rc -eq 2 && "$err" == "icvconv: cannot load module "* ]]; then
-            host_points=$((host_points + 1))
-            continue
-        fi
         bad=$((bad + 1))
         echo "  allocation $n of $total: exit $rc, output [$got], message [$err]"
         ls -A "$work" | grep '\.icvconv-' && rm -f "$work"/.icvconv-*
     done
     expect_eq "$name: each of $total allocations failing" "0" "$bad"
-    ((host_points > 0)) && echo "known: $host_points points where libicvhost reports a load failure"
 }
 
 scenario "to standard output" "41 3f 88 62" 1 "$work/input"
