@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config python3 libgtest-dev libgmock-dev
           libbenchmark-dev libicu-dev clang libclang-rt-14-dev valgrind xxd
+          # ICU's uconv and GNU time, for bench/compare_tools.sh
+          icu-devtools time
           # Traditional Chinese message catalogues: the benchmark's real-text corpus
           libc-l10n libglib2.0-data libgtk2.0-common iso-codes gnupg-l10n)
 
