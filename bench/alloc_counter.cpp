@@ -34,6 +34,18 @@ size_t allocs_counted()
     return counted;
 }
 
+// A sanitizer brings its own allocator, which glibc's must not stand in for.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+bool allocs_countable()
+{
+    return false;
+}
+#else
+bool allocs_countable()
+{
+    return true;
+}
+
 extern "C" void *malloc(size_t n)
 {
     note();
@@ -75,3 +87,4 @@ extern "C" int posix_memalign(void **p, size_t alignment, size_t n)
     *p = q;
     return 0;
 }
+#endif

@@ -7,5 +7,6 @@
 
 void alloc_counting(bool on);
 size_t allocs_counted(); // since the start of the process, while counting was on
+bool allocs_countable(); // false in sanitizer builds, which count nothing
 
 #endif

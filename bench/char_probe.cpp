@@ -32,11 +32,12 @@ char_prober::char_prober(const loaded_module &module) : module_(module)
     ours_ = module_.open();
     if (ours_ == reinterpret_cast<void *>(-1))
         throw std::runtime_error("_icv_open failed");
-    glibc_ = open_glibc();
+    glibc_ = open_glibc(text_form::ucs2be, text_form::big5);
     UErrorCode err = U_ZERO_ERROR;
-    icu_ = ucnv_open(icu_target_name, &err);
+    icu_ = ucnv_open(names_of(text_form::big5).icu, &err);
     if (U_FAILURE(err))
-        throw std::runtime_error(std::string("ICU ucnv_open(big5-hkscs): ") + u_errorName(err));
+        throw std::runtime_error(std::string("ICU ucnv_open(") + names_of(text_form::big5).icu +
+                                 "): " + u_errorName(err));
     err = U_ZERO_ERROR;
     // Stop at an unmappable character instead of writing ICU's substitute.
     ucnv_setFromUCallBack(icu_, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);

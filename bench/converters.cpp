@@ -57,12 +57,12 @@ conversion_result drive_iconv_style(iconv_style_fn fn, void *cd, const std::vect
     return r;
 }
 
-void *open_glibc()
+void *open_glibc(text_form from, text_form to)
 {
-    iconv_t cd = iconv_open("BIG5-HKSCS", "UCS-2BE");
+    iconv_t cd = iconv_open(names_of(to).glibc, names_of(from).glibc);
     if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error(std::string("glibc iconv_open(BIG5-HKSCS, UCS-2BE): ") +
-                                 std::strerror(errno));
+        throw std::runtime_error(std::string("glibc iconv_open(") + names_of(to).glibc + ", " +
+                                 names_of(from).glibc + "): " + std::strerror(errno));
     return cd;
 }
 
@@ -76,19 +76,20 @@ iconv_style_fn glibc_iconv()
     return call_glibc;
 }
 
-icu_pair open_icu()
+icu_pair open_icu(text_form from, text_form to)
 {
     icu_pair p;
     UErrorCode err = U_ZERO_ERROR;
-    p.from = ucnv_open("UTF-16BE", &err);
+    p.from = ucnv_open(names_of(from).icu, &err);
     if (U_FAILURE(err))
-        throw std::runtime_error(std::string("ICU ucnv_open(UTF-16BE): ") + u_errorName(err));
-    // "big5-hkscs" is an ambiguous alias: ICU opens it with a warning status.
+        throw std::runtime_error(std::string("ICU ucnv_open(") + names_of(from).icu +
+                                 "): " + u_errorName(err));
     err = U_ZERO_ERROR;
-    p.to = ucnv_open(icu_target_name, &err);
+    p.to = ucnv_open(names_of(to).icu, &err);
     if (U_FAILURE(err)) {
         ucnv_close(p.from);
-        throw std::runtime_error(std::string("ICU ucnv_open(big5-hkscs): ") + u_errorName(err));
+        throw std::runtime_error(std::string("ICU ucnv_open(") + names_of(to).icu +
+                                 "): " + u_errorName(err));
     }
     return p;
 }
@@ -127,4 +128,83 @@ conversion_result drive_icu(icu_pair pair, const std::vector<uint8_t> &in,
     }
     r.ok = true;
     return r;
+}
+
+const char *converter_name(converter c)
+{
+    return c == converter::ours       ? "ours"
+           : c == converter::ours_ref ? "ours_ref"
+           : c == converter::glibc    ? "glibc"
+                                      : "icu";
+}
+
+open_converter open_conversion(const converter_setup &s)
+{
+    open_converter c;
+    c.setup = &s;
+    switch (s.kind) {
+    case converter::glibc:
+        c.cd = open_glibc(s.from, s.to);
+        break;
+    case converter::icu:
+        c.icu = open_icu(s.from, s.to);
+        break;
+    default:
+        c.cd = s.module->open();
+        if (c.cd == reinterpret_cast<void *>(-1))
+            throw std::runtime_error("_icv_open failed");
+    }
+    return c;
+}
+
+conversion_result run_conversion(open_converter &c, const std::vector<uint8_t> &in,
+                                 std::vector<char> &out_buffer, std::vector<uint8_t> *keep)
+{
+    switch (c.setup->kind) {
+    case converter::glibc:
+        return drive_iconv_style(glibc_iconv(), c.cd, in, out_buffer, keep);
+    case converter::icu:
+        return drive_icu(c.icu, in, out_buffer, keep);
+    default:
+        return drive_iconv_style(c.setup->module->iconv, c.cd, in, out_buffer, keep);
+    }
+}
+
+void close_conversion(open_converter &c)
+{
+    switch (c.setup->kind) {
+    case converter::glibc:
+        close_glibc(c.cd);
+        break;
+    case converter::icu:
+        close_icu(c.icu);
+        break;
+    default:
+        c.setup->module->close(c.cd);
+    }
+}
+
+conversion_result convert_whole(const converter_setup &s, const std::vector<uint8_t> &in,
+                                size_t out_buffer, std::vector<uint8_t> *keep)
+{
+    std::vector<char> buffer(out_buffer);
+    open_converter c = open_conversion(s);
+    conversion_result r = run_conversion(c, in, buffer, keep);
+    close_conversion(c);
+    return r;
+}
+
+std::vector<uint8_t> text_in_form(text_form f, const std::u32string &text,
+                                  const loaded_module &ucs2be)
+{
+    if (f != text_form::big5)
+        return encode_unicode(f, text);
+    const converter_setup encoder{converter::ours, &ucs2be, text_form::ucs2be, text_form::big5};
+    std::vector<uint8_t> bytes;
+    const conversion_result r =
+        convert_whole(encoder, encode_unicode(text_form::ucs2be, text), 32768, &bytes);
+    if (!r.ok || r.non_identical != 0)
+        throw std::runtime_error("encoding as Big5: " +
+                                 (r.ok ? std::string("replacements written") : r.error));
+    return bytes;
 }

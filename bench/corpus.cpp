@@ -10,12 +10,6 @@
 namespace
 {
 
-void put_ucs2be(std::vector<uint8_t> &out, char32_t cp)
-{
-    out.push_back(static_cast<uint8_t>(cp >> 8));
-    out.push_back(static_cast<uint8_t>(cp & 0xFF));
-}
-
 bool is_plain_ascii(char32_t cp)
 {
     return cp != 0 && cp < 0x80;
@@ -43,13 +37,13 @@ corpus make_real_text(const catalogue_texts &texts, char_prober &probe, size_t m
                 ++left_out[cp];
                 continue;
             }
-            put_ucs2be(c.ucs2be, cp);
+            c.text.push_back(cp);
             ascii += is_plain_ascii(cp);
             ++distinct[cp];
         }
         if (max_chars != 0 && c.chars() >= max_chars)
             break;
-        put_ucs2be(c.ucs2be, U'\n');
+        c.text.push_back(U'\n');
         ++ascii;
         ++distinct[U'\n'];
     }
@@ -98,7 +92,7 @@ corpus make_zipf_cjk(const std::vector<char16_t> &mapped, size_t chars, uint64_t
     std::map<char16_t, size_t> distinct;
     for (size_t i = 0; i < chars; ++i) {
         const char16_t ch = ranked[rank(rng)];
-        put_ucs2be(c.ucs2be, ch);
+        c.text.push_back(ch);
         ++distinct[ch];
     }
     std::ostringstream d;
@@ -130,7 +124,7 @@ corpus make_ascii(const catalogue_texts &texts, size_t chars, uint64_t seed)
     corpus c;
     c.name = "ascii";
     for (size_t i = 0; i < chars; ++i)
-        put_ucs2be(c.ucs2be, static_cast<unsigned char>(text[i % text.size()]));
+        c.text.push_back(static_cast<unsigned char>(text[i % text.size()]));
     c.description = std::to_string(chars) + " ASCII chars, " +
                     (from_catalogues ? "the catalogues' English originals"
                                      : "made-up words (no catalogues found)");
@@ -146,7 +140,7 @@ corpus make_random_mapped(const std::vector<char16_t> &mapped, size_t chars, uin
     corpus c;
     c.name = "random_mapped";
     for (size_t i = 0; i < chars; ++i)
-        put_ucs2be(c.ucs2be, mapped[pick(rng)]);
+        c.text.push_back(mapped[pick(rng)]);
     c.description = std::to_string(chars) + " chars drawn uniformly from the " +
                     std::to_string(mapped.size()) + " mapped BMP characters above U+007F";
     return c;

@@ -1,5 +1,6 @@
-// The benchmark inputs, all UCS-2BE and holding only characters that all three
-// converters map, so that every converter runs through the whole input.
+// The benchmark inputs: texts of code points holding only characters that all three
+// converters map, so that every converter runs through the whole input. The
+// benchmark writes each text in the form a direction reads (text_forms.h).
 #ifndef ICV_BENCH_CORPUS_H
 #define ICV_BENCH_CORPUS_H
 
@@ -14,8 +15,8 @@
 struct corpus {
     std::string name;        // short, used in benchmark names
     std::string description; // how it was made, for the report
-    std::vector<uint8_t> ucs2be;
-    size_t chars() const { return ucs2be.size() / 2; }
+    std::u32string text;     // BMP code points only: the UCS-2BE module reads them all
+    size_t chars() const { return text.size(); }
 };
 
 // The Traditional Chinese catalogues that Debian packages install.

@@ -27,7 +27,7 @@ key_batches batches_of(const corpus &in)
     for (size_t i = 0; i < in.chars(); ++i) {
         if (i % window == 0)
             b.starts.push_back(b.keys.size());
-        const uint32_t u = static_cast<uint32_t>(in.ucs2be[2 * i] << 8 | in.ucs2be[2 * i + 1]);
+        const uint32_t u = in.text[i];
         if (u >= 0x80)
             b.keys.push_back(u);
     }

@@ -11,6 +11,15 @@ std::string default_module_path()
     return env != nullptr && *env != '\0' ? env : ICV_BENCH_MODULE_PATH;
 }
 
+std::string default_module_dir()
+{
+    const char *env = std::getenv("ICV_BENCH_MODULE_DIR");
+    if (env != nullptr && *env != '\0')
+        return env;
+    const std::string built = ICV_BENCH_MODULE_PATH;
+    return built.substr(0, built.rfind('/'));
+}
+
 std::string default_reference_module_path()
 {
     const char *env = std::getenv("ICV_BENCH_REFERENCE_MODULE");

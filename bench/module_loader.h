@@ -19,6 +19,9 @@ struct loaded_module {
 
 // The module path compiled in by CMake, unless ICV_BENCH_MODULE is set.
 std::string default_module_path();
+// The folder of the other modules (FROM%TO.so): $ICV_BENCH_MODULE_DIR, or the folder
+// of this build's modules.
+std::string default_module_dir();
 // The same for the module built without its fast path (ICV_BENCH_REFERENCE_MODULE);
 // empty when the build has none.
 std::string default_reference_module_path();

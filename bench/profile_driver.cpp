@@ -36,16 +36,17 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "icv_profile_driver: input %s is empty\n", kind.c_str());
             return 1;
         }
+        const std::vector<uint8_t> bytes = encode_unicode(text_form::ucs2be, in.text);
         std::vector<char> buffer(out_size);
         void *cd = m.open();
-        const conversion_result r = profiled_conversion(&m, cd, &in.ucs2be, &buffer);
+        const conversion_result r = profiled_conversion(&m, cd, &bytes, &buffer);
         m.close(cd);
         if (!r.ok) {
             std::fprintf(stderr, "icv_profile_driver: %s\n", r.error.c_str());
             return 1;
         }
         std::printf("input=%s chars=%zu bytes_in=%zu bytes_out=%zu non_identical=%zu\n%s\n",
-                    in.name.c_str(), in.chars(), in.ucs2be.size(), r.bytes_out, r.non_identical,
+                    in.name.c_str(), in.chars(), bytes.size(), r.bytes_out, r.non_identical,
                     in.description.c_str());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "icv_profile_driver: %s\n", e.what());

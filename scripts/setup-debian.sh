@@ -12,6 +12,10 @@ set -euo pipefail
 demo=(g++ cmake ninja-build xxd)
 rest=(pkg-config python3 libgtest-dev libgmock-dev valgrind clang libclang-rt-14-dev clang-format
       libbenchmark-dev libicu-dev
+      # ICU's uconv and GNU time, for bench/compare_tools.sh
+      icu-devtools time
+      # The real clients of the tests: vim and gettext's msgconv through the gconv adapter
+      vim gettext
       # Traditional Chinese message catalogues: the benchmark's real-text corpus
       libc-l10n libglib2.0-data libgtk2.0-common iso-codes gnupg-l10n)
 
