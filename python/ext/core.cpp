@@ -1,0 +1,920 @@
+/*
+ * big5hkscs2008._core: str <-> Big5-HKSCS:2008 bytes through the conversion
+ * engine, with Python's error handlers.
+ *
+ * Each direction opens an engine handle for one pair of codecs, as a module's
+ * _icv_open does:
+ *   - encoding reads the str's own storage: text of Latin-1 or BMP characters
+ *     (PEP 393 kinds 1 and 2) is widened to UCS-2BE, whose pair has the
+ *     engine's fast path (runs of plain characters a block at a time); text
+ *     with characters beyond the BMP (kind 4) is read in place as UTF-32 of
+ *     the machine's byte order, with no copy. In both, one source unit is one
+ *     character of the str, so a stop's position is the input offset divided
+ *     by the unit size.
+ *   - decoding writes UTF-32 of the machine's byte order, which is the 4-byte
+ *     kind of a str: PyUnicode_FromKindAndData narrows it in one pass, and an
+ *     error handler's lone surrogates can be stored as they are.
+ *
+ * Flags per handler: "ignore" and "replace" are the engine's drop and
+ * substitution flags (its replacement is "?" in Big5, U+FFFD in UTF-32).
+ * Every other handler converts with CVB_NONID_STOP and no illegal flag, so the
+ * engine stops with EILSEQ at the first character it cannot convert, illegal
+ * or without a code; the character's span is one str character when
+ * encoding, and the unit the Big5 reader cuts when decoding. "strict" raises
+ * there, "surrogateescape" is done here, and any other name is looked up with
+ * codecs.lookup_error and called with the exception, as the standard codecs
+ * do; conversion then goes on from the position the handler returns.
+ */
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "generic_iconv/engine_internal.h"
+
+namespace
+{
+
+const char ENCODING_NAME[] = "big5hkscs2008";
+
+#if PY_BIG_ENDIAN
+const encoding_desc &utf32_native_desc = utf32be_desc;
+#else
+const encoding_desc &utf32_native_desc = utf32le_desc;
+#endif
+
+// Inputs of at least this many bytes are converted with the GIL released,
+// when the handle belongs to the call alone.
+constexpr size_t RELEASE_GIL_BYTES = 1 << 16;
+
+// --- handles -------------------------------------------------------------
+
+// A handle for one pair, as a module's _icv_open makes it; NULL with a Python
+// error set on failure.
+generic_iconv_state *open_handle(const encoding_desc *from, const encoding_desc *to, int comp_mode,
+                                 uint32_t flags)
+{
+    generic_iconv_state *st = (generic_iconv_state *)calloc(1, sizeof *st);
+    if (st == NULL) {
+        PyErr_NoMemory();
+        return NULL;
+    }
+    st->from_enc = from;
+    st->to_enc = to;
+    if (!_generic_iconv_open(st)) {
+        _generic_iconv_close(st);
+        free(st);
+        PyErr_NoMemory();
+        return NULL;
+    }
+    st->comp_mode = comp_mode;
+    st->comp_tab = unicode_comp_hk_tab;
+    st->comp_tab_len = sizeof unicode_comp_hk_tab / sizeof unicode_comp_hk_tab[0];
+    st->behavior_flags = flags;
+    return st;
+}
+
+void close_handle(generic_iconv_state *st)
+{
+    if (st != NULL) {
+        _generic_iconv_close(st);
+        free(st);
+    }
+}
+
+// Closes the handle when the scope ends.
+struct handle_guard {
+    generic_iconv_state *st;
+    ~handle_guard() { close_handle(st); }
+};
+
+// --- growable output -----------------------------------------------------
+
+struct buffer {
+    char *data = NULL;
+    size_t size = 0;
+    size_t cap = 0;
+    ~buffer() { PyMem_Free(data); }
+
+    // Makes room for at least `extra` more bytes; 0 with MemoryError on failure.
+    bool reserve(size_t extra)
+    {
+        if (cap - size >= extra)
+            return true;
+        size_t want = cap * 2 > size + extra ? cap * 2 : size + extra;
+        char *p = (char *)PyMem_Realloc(data, want);
+        if (p == NULL) {
+            PyErr_NoMemory();
+            return false;
+        }
+        data = p;
+        cap = want;
+        return true;
+    }
+    bool append(const void *bytes, size_t n)
+    {
+        if (!reserve(n))
+            return false;
+        memcpy(data + size, bytes, n);
+        size += n;
+        return true;
+    }
+    bool append_code_point(uint32_t cp) { return append(&cp, sizeof cp); }
+};
+
+// --- the engine calls ----------------------------------------------------
+
+// One conversion call on input [*pos, len) into out; advances *pos and
+// out.size. Returns 0 when all the input was converted, else the error the
+// engine stopped with (E2BIG, EILSEQ, EINVAL).
+int convert_step(generic_iconv_state *st, const char *in, size_t len, size_t *pos, buffer &out,
+                 bool release_gil)
+{
+    char *ip = (char *)in + *pos;
+    size_t il = len - *pos;
+    char *op = out.data + out.size;
+    size_t ol = out.cap - out.size;
+    size_t r;
+    if (release_gil) {
+        Py_BEGIN_ALLOW_THREADS r = _generic_iconv(st, &ip, &il, &op, &ol);
+        Py_END_ALLOW_THREADS
+    } else {
+        r = _generic_iconv(st, &ip, &il, &op, &ol);
+    }
+    *pos = (size_t)(ip - in);
+    out.size = (size_t)(op - out.data);
+    return r == (size_t)-1 ? st->_errno : 0;
+}
+
+// The end of the input: writes what waits in the handle (a letter that waited
+// for a combining mark) and resets the codecs. false with a Python error set.
+bool finish_input(generic_iconv_state *st, buffer &out)
+{
+    for (;;) {
+        if (!out.reserve(16))
+            return false;
+        char *op = out.data + out.size;
+        size_t ol = out.cap - out.size;
+        size_t r = _generic_iconv(st, NULL, NULL, &op, &ol);
+        out.size = (size_t)(op - out.data);
+        if (r != (size_t)-1)
+            return true;
+        if (st->_errno != E2BIG) {
+            PyErr_SetString(PyExc_SystemError, "big5hkscs2008: the end of input failed");
+            return false;
+        }
+        if (!out.reserve(out.cap - out.size + 16))
+            return false;
+    }
+}
+
+// Drops what the handle holds and resets its codecs, as after a fresh open.
+void reset_handle(generic_iconv_state *st)
+{
+    st->comp_buf_len = 0;
+    st->restore_buf_len = 0;
+    st->saved_bytes_len = 0;
+    _generic_iconv(st, NULL, NULL, NULL, NULL);
+}
+
+// --- error handlers ------------------------------------------------------
+
+enum class handler_kind { strict, ignore, replace, surrogateescape, lookup };
+
+struct error_handler {
+    handler_kind kind;
+    const char *name;
+    PyObject *func = NULL; // looked up at the first error, for handler_kind::lookup
+    PyObject *exc = NULL;  // the exception object, reused from one error to the next
+    ~error_handler()
+    {
+        Py_XDECREF(func);
+        Py_XDECREF(exc);
+    }
+
+    explicit error_handler(const char *errors) : name(errors ? errors : "strict")
+    {
+        if (strcmp(name, "strict") == 0)
+            kind = handler_kind::strict;
+        else if (strcmp(name, "ignore") == 0)
+            kind = handler_kind::ignore;
+        else if (strcmp(name, "replace") == 0)
+            kind = handler_kind::replace;
+        else if (strcmp(name, "surrogateescape") == 0)
+            kind = handler_kind::surrogateescape;
+        else
+            kind = handler_kind::lookup;
+    }
+
+    uint32_t flags() const
+    {
+        switch (kind) {
+        case handler_kind::ignore:
+            return CVB_ILLEGAL_DROP | CVB_NONID_DROP;
+        case handler_kind::replace:
+            return CVB_ILLEGAL_SUBST;
+        default:
+            return CVB_NONID_STOP;
+        }
+    }
+};
+
+// Sets or makes h.exc for the span; false with a Python error set.
+bool prepare_exception(error_handler &h, PyObject *type, PyObject *object, Py_ssize_t start,
+                       Py_ssize_t end, const char *reason)
+{
+    if (h.exc == NULL) {
+        h.exc = PyObject_CallFunction(type, "sOnns", ENCODING_NAME, object, start, end, reason);
+        return h.exc != NULL;
+    }
+    if (type == PyExc_UnicodeEncodeError)
+        return PyUnicodeEncodeError_SetStart(h.exc, start) == 0 &&
+               PyUnicodeEncodeError_SetEnd(h.exc, end) == 0 &&
+               PyUnicodeEncodeError_SetReason(h.exc, reason) == 0;
+    return PyUnicodeDecodeError_SetStart(h.exc, start) == 0 &&
+           PyUnicodeDecodeError_SetEnd(h.exc, end) == 0 &&
+           PyUnicodeDecodeError_SetReason(h.exc, reason) == 0;
+}
+
+// Raises the prepared exception.
+bool raise_exception(error_handler &h)
+{
+    PyErr_SetObject((PyObject *)Py_TYPE(h.exc), h.exc);
+    return false;
+}
+
+// Calls the looked-up handler with h.exc; returns its replacement (new
+// reference, str or, when encoding, bytes) and sets *newpos, or NULL.
+PyObject *call_handler(error_handler &h, Py_ssize_t length, Py_ssize_t *newpos, bool encoding)
+{
+    if (h.func == NULL && (h.func = PyCodec_LookupError(h.name)) == NULL)
+        return NULL;
+    PyObject *res = PyObject_CallFunctionObjArgs(h.func, h.exc, NULL);
+    if (res == NULL)
+        return NULL;
+    PyObject *rep = NULL;
+    Py_ssize_t pos = 0;
+    const char *shape = encoding ? "encoding error handler must return (str/bytes, int) tuple"
+                                 : "decoding error handler must return (str, int) tuple";
+    if (!PyTuple_Check(res) || PyTuple_GET_SIZE(res) != 2 ||
+        !(PyUnicode_Check(PyTuple_GET_ITEM(res, 0)) ||
+          (encoding && PyBytes_Check(PyTuple_GET_ITEM(res, 0)))) ||
+        !PyLong_Check(PyTuple_GET_ITEM(res, 1))) {
+        PyErr_SetString(PyExc_TypeError, shape);
+        Py_DECREF(res);
+        return NULL;
+    }
+    pos = PyLong_AsSsize_t(PyTuple_GET_ITEM(res, 1));
+    if (pos == -1 && PyErr_Occurred()) {
+        Py_DECREF(res);
+        return NULL;
+    }
+    if (pos < 0)
+        pos += length;
+    if (pos < 0 || pos > length) {
+        PyErr_Format(PyExc_IndexError, "position %zd from error handler out of bounds", pos);
+        Py_DECREF(res);
+        return NULL;
+    }
+    rep = PyTuple_GET_ITEM(res, 0);
+    Py_INCREF(rep);
+    Py_DECREF(res);
+    *newpos = pos;
+    return rep;
+}
+
+// --- encoding ------------------------------------------------------------
+
+// A str as the encoding handle reads it.
+struct source_text {
+    const char *data = NULL;
+    size_t len = 0;  // bytes
+    size_t unit = 2; // bytes per character of the str
+    char *owned = NULL;
+    ~source_text() { PyMem_Free(owned); }
+
+    // false with a Python error set.
+    bool load(PyObject *str)
+    {
+        const Py_ssize_t n = PyUnicode_GET_LENGTH(str);
+        const int kind = PyUnicode_KIND(str);
+        if (kind == PyUnicode_4BYTE_KIND) {
+            data = (const char *)PyUnicode_DATA(str);
+            len = (size_t)n * 4;
+            unit = 4;
+            return true;
+        }
+        owned = (char *)PyMem_Malloc((size_t)n * 2 + 1);
+        if (owned == NULL) {
+            PyErr_NoMemory();
+            return false;
+        }
+        unsigned char *out = (unsigned char *)owned;
+        if (kind == PyUnicode_1BYTE_KIND) {
+            const Py_UCS1 *s = PyUnicode_1BYTE_DATA(str);
+            for (Py_ssize_t i = 0; i < n; i++) {
+                out[2 * i] = 0;
+                out[2 * i + 1] = s[i];
+            }
+        } else {
+            const Py_UCS2 *s = PyUnicode_2BYTE_DATA(str);
+            for (Py_ssize_t i = 0; i < n; i++) {
+                out[2 * i] = (unsigned char)(s[i] >> 8);
+                out[2 * i + 1] = (unsigned char)s[i];
+            }
+        }
+        data = owned;
+        len = (size_t)n * 2;
+        unit = 2;
+        return true;
+    }
+    const encoding_desc *desc() const { return unit == 2 ? &ucs2be_desc : &utf32_native_desc; }
+};
+
+PyObject *encode_strict(PyObject *str);
+
+// What a handler gives for the character at `index` of str, appended to out;
+// sets *next to where encoding goes on. false with a Python error set.
+bool encode_error(error_handler &h, PyObject *str, Py_ssize_t index, buffer &out, Py_ssize_t *next)
+{
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(str);
+    const Py_UCS4 cp = PyUnicode_READ_CHAR(str, index);
+    const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
+    const char *reason = surrogate ? "surrogates not allowed" : "character maps to <undefined>";
+    switch (h.kind) {
+    case handler_kind::ignore:
+        *next = index + 1;
+        return true;
+    case handler_kind::replace:
+        *next = index + 1;
+        return out.append("?", 1);
+    case handler_kind::surrogateescape:
+        if (cp >= 0xDC80 && cp <= 0xDCFF) {
+            const unsigned char byte = (unsigned char)(cp - 0xDC00);
+            *next = index + 1;
+            return out.append(&byte, 1);
+        }
+        break;
+    default:
+        break;
+    }
+    if (!prepare_exception(h, PyExc_UnicodeEncodeError, str, index, index + 1, reason))
+        return false;
+    if (h.kind != handler_kind::lookup)
+        return raise_exception(h);
+    PyObject *rep = call_handler(h, length, next, true);
+    if (rep == NULL)
+        return false;
+    bool ok;
+    if (PyBytes_Check(rep)) {
+        ok = out.append(PyBytes_AS_STRING(rep), (size_t)PyBytes_GET_SIZE(rep));
+    } else {
+        // A str replacement is encoded strictly; if it cannot be, the
+        // original error stands.
+        PyObject *bytes = encode_strict(rep);
+        if (bytes == NULL) {
+            if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) {
+                Py_DECREF(rep);
+                return false;
+            }
+            PyErr_Clear();
+            Py_DECREF(rep);
+            return raise_exception(h);
+        }
+        ok = out.append(PyBytes_AS_STRING(bytes), (size_t)PyBytes_GET_SIZE(bytes));
+        Py_DECREF(bytes);
+    }
+    Py_DECREF(rep);
+    return ok;
+}
+
+// Encodes str on st (a handle of text's pair) into out; with `final`, ends
+// the input, else a letter that may begin a composition stays in the handle.
+bool encode_text(generic_iconv_state *st, PyObject *str, const source_text &text, error_handler &h,
+                 bool final, buffer &out, bool release_gil)
+{
+    st->behavior_flags = h.flags();
+    size_t pos = 0;
+    // Two bytes per character at most, the composed pairs one code for two.
+    if (!out.reserve(text.len / text.unit * 2 + 16))
+        return false;
+    for (;;) {
+        const int err = convert_step(st, text.data, text.len, &pos, out, release_gil);
+        if (err == 0)
+            break;
+        if (err == E2BIG) {
+            if (!out.reserve((text.len - pos) / text.unit * 2 + 64))
+                return false;
+            continue;
+        }
+        if (err != EILSEQ) {
+            PyErr_Format(PyExc_SystemError, "big5hkscs2008: encoding stopped with errno %d", err);
+            return false;
+        }
+        // What precedes the character is written before its replacement.
+        if (st->comp_buf_len > 0 && !finish_input(st, out))
+            return false;
+        Py_ssize_t next = 0;
+        if (!encode_error(h, str, (Py_ssize_t)(pos / text.unit), out, &next))
+            return false;
+        pos = (size_t)next * text.unit;
+    }
+    return !final || finish_input(st, out);
+}
+
+// str -> bytes in one go; NULL with a Python error set.
+PyObject *encode_with(PyObject *str, error_handler &h)
+{
+    source_text text;
+    if (!text.load(str))
+        return NULL;
+    handle_guard handle = {open_handle(text.desc(), &big5hk2008_desc, 0, 0)};
+    if (handle.st == NULL)
+        return NULL;
+    buffer out;
+    if (!encode_text(handle.st, str, text, h, true, out, text.len >= RELEASE_GIL_BYTES))
+        return NULL;
+    return PyBytes_FromStringAndSize(out.data, (Py_ssize_t)out.size);
+}
+
+PyObject *encode_strict(PyObject *str)
+{
+    error_handler h("strict");
+    return encode_with(str, h);
+}
+
+// --- decoding ------------------------------------------------------------
+
+const char REASON_ILLEGAL[] = "illegal multibyte sequence";
+const char REASON_INCOMPLETE[] = "incomplete multibyte sequence";
+
+// The bytes of an input as a bytes object, for exceptions: the object itself
+// when it is one, else a copy made at the first error.
+struct bytes_source {
+    PyObject *given;
+    const char *data;
+    size_t len;
+    PyObject *copy = NULL;
+    ~bytes_source() { Py_XDECREF(copy); }
+    PyObject *object()
+    {
+        if (given != NULL && PyBytes_CheckExact(given))
+            return given;
+        if (copy == NULL)
+            copy = PyBytes_FromStringAndSize(data, (Py_ssize_t)len);
+        return copy;
+    }
+};
+
+// What a handler gives for the bytes [start, end), appended to out as code
+// points; sets *next. false with a Python error set.
+bool decode_error(error_handler &h, bytes_source &src, size_t start, size_t end, const char *reason,
+                  buffer &out, size_t *next)
+{
+    *next = end;
+    switch (h.kind) {
+    case handler_kind::ignore:
+        return true;
+    case handler_kind::replace:
+        return out.append_code_point(0xFFFD);
+    case handler_kind::surrogateescape:
+        // Each byte of 80..FF as U+DC80..U+DCFF, so that encoding gives it
+        // back; the ASCII trail byte of a code without a character is itself.
+        for (size_t i = start; i < end; i++) {
+            const unsigned char b = (unsigned char)src.data[i];
+            if (!out.append_code_point(b >= 0x80 ? 0xDC00u + b : b))
+                return false;
+        }
+        return true;
+    default:
+        break;
+    }
+    PyObject *object = src.object();
+    if (object == NULL || !prepare_exception(h, PyExc_UnicodeDecodeError, object, (Py_ssize_t)start,
+                                             (Py_ssize_t)end, reason))
+        return false;
+    if (h.kind != handler_kind::lookup)
+        return raise_exception(h);
+    Py_ssize_t newpos = 0;
+    PyObject *rep = call_handler(h, (Py_ssize_t)src.len, &newpos, false);
+    if (rep == NULL)
+        return false;
+    const Py_ssize_t n = PyUnicode_GET_LENGTH(rep);
+    bool ok = out.reserve((size_t)n * 4 + 4);
+    if (ok) {
+        ok = PyUnicode_AsUCS4(rep, (Py_UCS4 *)(out.data + out.size), n + 1, 0) != NULL;
+        out.size += ok ? (size_t)n * 4 : 0;
+    }
+    Py_DECREF(rep);
+    *next = (size_t)newpos;
+    return ok;
+}
+
+// The byte length of the illegal unit the Big5 reader cuts at `in`.
+size_t illegal_unit_length(const generic_iconv_state *st, const char *in, size_t left)
+{
+    generic_iconv_state scratch = {};
+    scratch.from_enc = st->from_enc;
+    uint32_t inc = ICV_NO_CHAR;
+    const int n = st->from_enc->read_char(&scratch, (const unsigned char *)in, left, &inc);
+    return n > 0 ? (size_t)n : 1;
+}
+
+// Decodes src on st into out (UTF-32 code points); *consumed tells how far.
+// Without `final` a cut-off character at the end is left unconsumed.
+bool decode_bytes(generic_iconv_state *st, bytes_source &src, error_handler &h, bool final,
+                  buffer &out, size_t *consumed, bool release_gil)
+{
+    st->behavior_flags = h.flags();
+    size_t pos = 0;
+    // At most one code point per byte: the composed codes give two for two.
+    if (!out.reserve(src.len * 4 + 16))
+        return false;
+    for (;;) {
+        const int err = convert_step(st, src.data, src.len, &pos, out, release_gil);
+        if (err == 0)
+            break;
+        if (err == E2BIG) {
+            if (!out.reserve((src.len - pos) * 4 + 64))
+                return false;
+            continue;
+        }
+        if (err == EINVAL && !final)
+            break;
+        size_t end;
+        const char *reason;
+        if (err == EINVAL) {
+            end = src.len;
+            reason = REASON_INCOMPLETE;
+        } else if (err == EILSEQ) {
+            end = pos + illegal_unit_length(st, src.data + pos, src.len - pos);
+            reason = REASON_ILLEGAL;
+        } else {
+            PyErr_Format(PyExc_SystemError, "big5hkscs2008: decoding stopped with errno %d", err);
+            return false;
+        }
+        if (!decode_error(h, src, pos, end, reason, out, &pos))
+            return false;
+    }
+    *consumed = pos;
+    return !final || finish_input(st, out);
+}
+
+PyObject *str_of_code_points(const buffer &out)
+{
+    return PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, out.data, (Py_ssize_t)(out.size / 4));
+}
+
+// --- module functions ----------------------------------------------------
+
+PyObject *core_encode(PyObject *, PyObject *args, PyObject *kwargs)
+{
+    static const char *keywords[] = {"input", "errors", NULL};
+    PyObject *str;
+    const char *errors = NULL;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "U|z:encode", (char **)keywords, &str, &errors))
+        return NULL;
+    error_handler h(errors);
+    PyObject *bytes = encode_with(str, h);
+    if (bytes == NULL)
+        return NULL;
+    return Py_BuildValue("Nn", bytes, PyUnicode_GET_LENGTH(str));
+}
+
+PyObject *core_decode(PyObject *, PyObject *args, PyObject *kwargs)
+{
+    static const char *keywords[] = {"input", "errors", "final", NULL};
+    PyObject *input;
+    const char *errors = NULL;
+    int final = 1;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|zp:decode", (char **)keywords, &input,
+                                     &errors, &final))
+        return NULL;
+    Py_buffer view;
+    if (PyObject_GetBuffer(input, &view, PyBUF_SIMPLE) != 0)
+        return NULL;
+    PyObject *result = NULL;
+    {
+        handle_guard handle = {open_handle(&big5hk2008_desc, &utf32_native_desc, 1, 0)};
+        bytes_source src = {input, (const char *)view.buf, (size_t)view.len};
+        error_handler h(errors);
+        buffer out;
+        size_t consumed = 0;
+        if (handle.st != NULL && decode_bytes(handle.st, src, h, final != 0, out, &consumed,
+                                              src.len >= RELEASE_GIL_BYTES)) {
+            PyObject *str = str_of_code_points(out);
+            if (str != NULL)
+                result = Py_BuildValue("Nn", str, (Py_ssize_t)consumed);
+        }
+    }
+    PyBuffer_Release(&view);
+    return result;
+}
+
+// --- Encoder: the incremental encoder's handle ---------------------------
+
+// The letters that wait for a combining mark, as an int: 0 when none, else
+// the code points in base 0x110000, times 4, plus their count.
+constexpr uint64_t STATE_BASE = 0x110000;
+
+struct Encoder {
+    PyObject_HEAD generic_iconv_state *ucs2; // for Latin-1 and BMP text
+    generic_iconv_state *utf32;              // for text beyond the BMP
+};
+
+// The handle for text's pair, opened at first use; what waits in the other
+// handle moves over, so that a composition spans chunks of either kind.
+generic_iconv_state *encoder_handle(Encoder *self, const source_text &text)
+{
+    generic_iconv_state **mine = text.unit == 2 ? &self->ucs2 : &self->utf32;
+    generic_iconv_state *other = text.unit == 2 ? self->utf32 : self->ucs2;
+    if (*mine == NULL && (*mine = open_handle(text.desc(), &big5hk2008_desc, 0, 0)) == NULL)
+        return NULL;
+    if (other != NULL && other->comp_buf_len > 0) {
+        memcpy((*mine)->comp_buf, other->comp_buf, sizeof other->comp_buf);
+        (*mine)->comp_buf_len = other->comp_buf_len;
+        other->comp_buf_len = 0;
+    }
+    return *mine;
+}
+
+void Encoder_dealloc(Encoder *self)
+{
+    close_handle(self->ucs2);
+    close_handle(self->utf32);
+    Py_TYPE(self)->tp_free((PyObject *)self);
+}
+
+PyObject *Encoder_encode(Encoder *self, PyObject *args, PyObject *kwargs)
+{
+    static const char *keywords[] = {"input", "errors", "final", NULL};
+    PyObject *str;
+    const char *errors = NULL;
+    int final = 0;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "U|zp:encode", (char **)keywords, &str, &errors,
+                                     &final))
+        return NULL;
+    source_text text;
+    if (!text.load(str))
+        return NULL;
+    generic_iconv_state *st = encoder_handle(self, text);
+    if (st == NULL)
+        return NULL;
+    error_handler h(errors);
+    buffer out;
+    if (!encode_text(st, str, text, h, final != 0, out, false)) {
+        reset_handle(st);
+        return NULL;
+    }
+    return PyBytes_FromStringAndSize(out.data, (Py_ssize_t)out.size);
+}
+
+PyObject *Encoder_reset(Encoder *self, PyObject *)
+{
+    if (self->ucs2)
+        reset_handle(self->ucs2);
+    if (self->utf32)
+        reset_handle(self->utf32);
+    Py_RETURN_NONE;
+}
+
+PyObject *Encoder_getstate(Encoder *self, PyObject *)
+{
+    const generic_iconv_state *st =
+        self->ucs2 && self->ucs2->comp_buf_len > 0 ? self->ucs2 : self->utf32;
+    uint64_t state = 0;
+    if (st != NULL && st->comp_buf_len > 0) {
+        for (uint64_t i = st->comp_buf_len; i-- > 0;)
+            state = state * STATE_BASE + st->comp_buf[i];
+        state = state * 4 + st->comp_buf_len;
+    }
+    return PyLong_FromUnsignedLongLong(state);
+}
+
+PyObject *Encoder_setstate(Encoder *self, PyObject *arg)
+{
+    unsigned long long state = PyLong_AsUnsignedLongLong(arg);
+    if (state == (unsigned long long)-1 && PyErr_Occurred()) {
+        PyErr_SetString(PyExc_ValueError, "invalid big5hkscs2008 encoder state");
+        return NULL;
+    }
+    uint32_t waiting[4] = {};
+    const uint64_t n = state % 4;
+    state /= 4;
+    for (uint64_t i = 0; i < n; i++) {
+        waiting[i] = (uint32_t)(state % STATE_BASE);
+        state /= STATE_BASE;
+    }
+    uint32_t pinc;
+    if (state != 0 ||
+        (n > 0 &&
+         compose_match(waiting, n, unicode_comp_hk_tab,
+                       sizeof unicode_comp_hk_tab / sizeof unicode_comp_hk_tab[0], &pinc) != 0)) {
+        PyErr_SetString(PyExc_ValueError, "invalid big5hkscs2008 encoder state");
+        return NULL;
+    }
+    Encoder_reset(self, NULL);
+    if (n > 0) {
+        generic_iconv_state **st = self->ucs2 ? &self->ucs2 : &self->utf32;
+        if (*st == NULL && (*st = open_handle(&utf32_native_desc, &big5hk2008_desc, 0, 0)) == NULL)
+            return NULL;
+        memcpy((*st)->comp_buf, waiting, sizeof waiting);
+        (*st)->comp_buf_len = n;
+    }
+    Py_RETURN_NONE;
+}
+
+PyMethodDef Encoder_methods[] = {
+    {"encode", (PyCFunction)(void (*)(void))Encoder_encode, METH_VARARGS | METH_KEYWORDS,
+     "encode(input, errors='strict', final=False) -> bytes\n\n"
+     "Encodes a chunk; without final, a letter that may begin a composed character waits."},
+    {"reset", (PyCFunction)Encoder_reset, METH_NOARGS, "Drops a waiting letter."},
+    {"getstate", (PyCFunction)Encoder_getstate, METH_NOARGS,
+     "The waiting letters as an int (0: none)."},
+    {"setstate", (PyCFunction)Encoder_setstate, METH_O, "Restores a state from getstate()."},
+    {NULL, NULL, 0, NULL},
+};
+
+PyTypeObject EncoderType = {PyVarObject_HEAD_INIT(NULL, 0)};
+
+// --- Decoder: the incremental decoder's handle and cut-off bytes ---------
+
+struct Decoder {
+    PyObject_HEAD generic_iconv_state *st;
+    PyObject *pending; // bytes of a character cut off at the end of the last chunk
+};
+
+PyObject *empty_bytes()
+{
+    return PyBytes_FromStringAndSize("", 0);
+}
+
+PyObject *Decoder_new(PyTypeObject *type, PyObject *, PyObject *)
+{
+    Decoder *self = (Decoder *)type->tp_alloc(type, 0);
+    if (self == NULL)
+        return NULL;
+    self->st = open_handle(&big5hk2008_desc, &utf32_native_desc, 1, 0);
+    self->pending = empty_bytes();
+    if (self->st == NULL || self->pending == NULL) {
+        Py_DECREF(self);
+        return NULL;
+    }
+    return (PyObject *)self;
+}
+
+void Decoder_dealloc(Decoder *self)
+{
+    close_handle(self->st);
+    Py_XDECREF(self->pending);
+    Py_TYPE(self)->tp_free((PyObject *)self);
+}
+
+PyObject *Decoder_decode(Decoder *self, PyObject *args, PyObject *kwargs)
+{
+    static const char *keywords[] = {"input", "errors", "final", NULL};
+    Py_buffer view;
+    const char *errors = NULL;
+    int final = 0;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "y*|zp:decode", (char **)keywords, &view,
+                                     &errors, &final))
+        return NULL;
+    PyObject *input = NULL; // the pending bytes and the chunk, when bytes wait
+    PyObject *given = args != NULL && PyTuple_GET_SIZE(args) > 0 ? PyTuple_GET_ITEM(args, 0) : NULL;
+    bytes_source src = {given, (const char *)view.buf, (size_t)view.len};
+    if (PyBytes_GET_SIZE(self->pending) > 0) {
+        const Py_ssize_t waiting = PyBytes_GET_SIZE(self->pending);
+        input = PyBytes_FromStringAndSize(NULL, waiting + view.len);
+        if (input == NULL) {
+            PyBuffer_Release(&view);
+            return NULL;
+        }
+        memcpy(PyBytes_AS_STRING(input), PyBytes_AS_STRING(self->pending), (size_t)waiting);
+        memcpy(PyBytes_AS_STRING(input) + waiting, view.buf, (size_t)view.len);
+        src = {input, PyBytes_AS_STRING(input), (size_t)(waiting + view.len)};
+    }
+    PyObject *result = NULL;
+    {
+        error_handler h(errors);
+        buffer out;
+        size_t consumed = 0;
+        if (decode_bytes(self->st, src, h, final != 0, out, &consumed, false)) {
+            PyObject *rest =
+                PyBytes_FromStringAndSize(src.data + consumed, (Py_ssize_t)(src.len - consumed));
+            result = rest ? str_of_code_points(out) : NULL;
+            if (result != NULL)
+                Py_SETREF(self->pending, rest);
+            else
+                Py_XDECREF(rest);
+        }
+    }
+    Py_XDECREF(input);
+    PyBuffer_Release(&view);
+    return result;
+}
+
+PyObject *Decoder_reset(Decoder *self, PyObject *)
+{
+    PyObject *empty = empty_bytes();
+    if (empty == NULL)
+        return NULL;
+    Py_SETREF(self->pending, empty);
+    reset_handle(self->st);
+    Py_RETURN_NONE;
+}
+
+PyObject *Decoder_getstate(Decoder *self, PyObject *)
+{
+    return Py_BuildValue("(Oi)", self->pending, 0);
+}
+
+PyObject *Decoder_setstate(Decoder *self, PyObject *arg)
+{
+    PyObject *pending;
+    int flag;
+    if (!PyArg_ParseTuple(arg, "Si:setstate", &pending, &flag))
+        return NULL;
+    reset_handle(self->st);
+    Py_INCREF(pending);
+    Py_SETREF(self->pending, pending);
+    Py_RETURN_NONE;
+}
+
+PyMethodDef Decoder_methods[] = {
+    {"decode", (PyCFunction)(void (*)(void))Decoder_decode, METH_VARARGS | METH_KEYWORDS,
+     "decode(input, errors='strict', final=False) -> str\n\n"
+     "Decodes a chunk; without final, a character cut off at its end waits for the next."},
+    {"reset", (PyCFunction)Decoder_reset, METH_NOARGS, "Drops the waiting bytes."},
+    {"getstate", (PyCFunction)Decoder_getstate, METH_NOARGS, "(waiting bytes, 0)."},
+    {"setstate", (PyCFunction)Decoder_setstate, METH_O, "Restores a state from getstate()."},
+    {NULL, NULL, 0, NULL},
+};
+
+PyTypeObject DecoderType = {PyVarObject_HEAD_INIT(NULL, 0)};
+
+// --- the module ------------------------------------------------------------
+
+PyMethodDef core_methods[] = {
+    {"encode", (PyCFunction)(void (*)(void))core_encode, METH_VARARGS | METH_KEYWORDS,
+     "encode(input, errors='strict') -> (bytes, int)\n\n"
+     "Encodes a str as Big5-HKSCS:2008; returns the bytes and the characters consumed."},
+    {"decode", (PyCFunction)(void (*)(void))core_decode, METH_VARARGS | METH_KEYWORDS,
+     "decode(input, errors='strict', final=True) -> (str, int)\n\n"
+     "Decodes Big5-HKSCS:2008 bytes; returns the text and the bytes consumed (less than\n"
+     "all only without final, when a character is cut off at the end)."},
+    {NULL, NULL, 0, NULL},
+};
+
+PyModuleDef core_module = {
+    PyModuleDef_HEAD_INIT,
+    "big5hkscs2008._core",
+    "Big5-HKSCS:2008 conversion through the engine and codecs of the conversion modules.",
+    -1,
+    core_methods,
+    NULL,
+    NULL,
+    NULL,
+    NULL,
+};
+
+// The two types' slots, set before PyType_Ready.
+void fill_types()
+{
+    EncoderType.tp_name = "big5hkscs2008._core.Encoder";
+    EncoderType.tp_basicsize = sizeof(Encoder);
+    EncoderType.tp_dealloc = (destructor)Encoder_dealloc;
+    EncoderType.tp_flags = Py_TPFLAGS_DEFAULT;
+    EncoderType.tp_doc = "The state of an incremental Big5-HKSCS:2008 encoder.";
+    EncoderType.tp_methods = Encoder_methods;
+    EncoderType.tp_new = PyType_GenericNew;
+
+    DecoderType.tp_name = "big5hkscs2008._core.Decoder";
+    DecoderType.tp_basicsize = sizeof(Decoder);
+    DecoderType.tp_dealloc = (destructor)Decoder_dealloc;
+    DecoderType.tp_flags = Py_TPFLAGS_DEFAULT;
+    DecoderType.tp_doc = "The state of an incremental Big5-HKSCS:2008 decoder.";
+    DecoderType.tp_methods = Decoder_methods;
+    DecoderType.tp_new = Decoder_new;
+}
+
+} // namespace
+
+PyMODINIT_FUNC PyInit__core(void)
+{
+    fill_types();
+    if (PyType_Ready(&EncoderType) < 0 || PyType_Ready(&DecoderType) < 0)
+        return NULL;
+    PyObject *m = PyModule_Create(&core_module);
+    if (m == NULL)
+        return NULL;
+    Py_INCREF(&EncoderType);
+    Py_INCREF(&DecoderType);
+    if (PyModule_AddObject(m, "Encoder", (PyObject *)&EncoderType) < 0 ||
+        PyModule_AddObject(m, "Decoder", (PyObject *)&DecoderType) < 0) {
+        Py_DECREF(m);
+        return NULL;
+    }
+    return m;
+}
