@@ -4,6 +4,8 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config python3 libgtest-dev libgmock-dev
+          # the Python package: its build (headers, setuptools) and its test environments
+          python3-dev python3-setuptools python3-venv
           libbenchmark-dev libicu-dev clang libclang-rt-14-dev valgrind xxd
           # Traditional Chinese message catalogues: the benchmark's real-text corpus
           libc-l10n libglib2.0-data libgtk2.0-common iso-codes gnupg-l10n)
