@@ -16,8 +16,8 @@ HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
 
 # The engine and the codecs the extension binds, as module/ and encodings/
-# build them; the fast path of the UCS-2BE pair serves str of Latin-1 and BMP
-# text; translit_path.cpp gets an empty path, so no outside module is loaded.
+# build them; translit_path.cpp gets an empty path, so that no outside module
+# is loaded. The fast path is the extension's own (ext/fast_paths.cpp).
 TREE_SOURCES = [
     "generic_iconv/generic_iconv.cpp",
     "generic_iconv/end_of_input.cpp",
@@ -32,8 +32,8 @@ TREE_SOURCES = [
     "encodings/unicode_comp_hk.cpp",
     "encodings/find_code_pairs.cpp",
     "locale/zh_HK.BIG5HK.cpp",
-    "pairs/UCS-2BE%BIG5-HKSCS2008_fast.cpp",
 ]
+EXT_SOURCES = ["ext/core.cpp", "ext/fast_paths.cpp"]
 GENERATOR = "tools/gen_mapping_table.cpp"
 DATA = "data/BIG5-HKSCS2008.txt"
 CXXFLAGS = ["-std=c++20", "-fvisibility=hidden", "-fno-exceptions", "-fno-rtti"]
@@ -50,20 +50,29 @@ def cxx_command():
     return shlex.split(os.environ.get("CXX", "c++"))
 
 
+def compile_and_run(sources, program, args):
+    subprocess.run(cxx_command() + ["-std=c++20", "-O1", f"-I{ROOT}/include", f"-I{ROOT}"]
+                   + [str(s) for s in sources] + ["-o", str(program)], check=True)
+    subprocess.run([str(program)] + [str(a) for a in args], check=True)
+
+
 class BuildExt(build_ext):
-    """Generates the mapping tables first, with the tree's generator."""
+    """Generates the tables first: the mapping tables with the tree's
+    generator, then the fast path's row indexes from them."""
 
     def run(self):
         check_tree()
         gen_dir = Path(self.build_temp).resolve() / "generated"
         gen_dir.mkdir(parents=True, exist_ok=True)
-        generator = gen_dir / "gen_mapping_table"
         tables = gen_dir / "big5hk2008_tables_decoding.cpp"
-        subprocess.run(cxx_command() + ["-std=c++20", "-O1", f"-I{ROOT}/include", f"-I{ROOT}",
-                                        str(ROOT / GENERATOR), "-o", str(generator)], check=True)
-        subprocess.run([str(generator), "--decoding", str(ROOT / DATA), str(tables)], check=True)
+        index = gen_dir / "row_index.cpp"
+        compile_and_run([ROOT / GENERATOR], gen_dir / "gen_mapping_table",
+                        ["--decoding", ROOT / DATA, tables])
+        compile_and_run([HERE / "ext/gen_row_index.cpp", tables], gen_dir / "gen_row_index",
+                        [index])
         for ext in self.extensions:
-            ext.sources = [s for s in ext.sources if Path(s).name != tables.name] + [str(tables)]
+            ext.sources = [s for s in ext.sources if Path(s).parent != gen_dir]
+            ext.sources += [str(tables), str(index)]
         super().run()
 
 
@@ -71,7 +80,7 @@ setup(
     ext_modules=[
         Extension(
             "big5hkscs2008._core",
-            sources=["ext/core.cpp"] + [str(ROOT / s) for s in TREE_SOURCES],
+            sources=EXT_SOURCES + [str(ROOT / s) for s in TREE_SOURCES],
             include_dirs=[str(ROOT / "include"), str(ROOT)],
             define_macros=[("ICV_TRANSLIT_MODULE_PATH", '""')],
             extra_compile_args=CXXFLAGS,

@@ -84,10 +84,47 @@ void close_handle(generic_iconv_state *st)
     }
 }
 
-// Closes the handle when the scope ends.
-struct handle_guard {
+// Drops what the handle holds and resets its codecs, as after a fresh open.
+void reset_handle(generic_iconv_state *st)
+{
+    st->comp_buf_len = 0;
+    st->restore_buf_len = 0;
+    st->saved_bytes_len = 0;
+    _generic_iconv(st, NULL, NULL, NULL, NULL);
+}
+
+// The pairs of one-shot conversions. Opening a handle costs more than
+// converting a short string, so each keeps one handle between calls (taken
+// and given back under the GIL; a call that finds it taken opens another).
+enum pair_id { PAIR_UCS2_BIG5, PAIR_UTF32_BIG5, PAIR_BIG5_UTF32, PAIR_COUNT };
+generic_iconv_state *spare_handles[PAIR_COUNT];
+
+// A handle of the pair for one call, back in reserve when the scope ends.
+struct pair_handle {
+    pair_id pair;
     generic_iconv_state *st;
-    ~handle_guard() { close_handle(st); }
+
+    explicit pair_handle(pair_id p) : pair(p), st(spare_handles[p])
+    {
+        spare_handles[p] = NULL;
+        if (st == NULL) {
+            if (p == PAIR_BIG5_UTF32)
+                st = open_handle(&big5hk2008_desc, &utf32_native_desc, 1, 0);
+            else
+                st = open_handle(p == PAIR_UCS2_BIG5 ? &ucs2be_desc : &utf32_native_desc,
+                                 &big5hk2008_desc, 0, 0);
+        }
+    }
+    ~pair_handle()
+    {
+        if (st == NULL)
+            return;
+        reset_handle(st);
+        if (spare_handles[pair] == NULL)
+            spare_handles[pair] = st;
+        else
+            close_handle(st);
+    }
 };
 
 // --- growable output -----------------------------------------------------
@@ -168,15 +205,6 @@ bool finish_input(generic_iconv_state *st, buffer &out)
         if (!out.reserve(out.cap - out.size + 16))
             return false;
     }
-}
-
-// Drops what the handle holds and resets its codecs, as after a fresh open.
-void reset_handle(generic_iconv_state *st)
-{
-    st->comp_buf_len = 0;
-    st->restore_buf_len = 0;
-    st->saved_bytes_len = 0;
-    _generic_iconv(st, NULL, NULL, NULL, NULL);
 }
 
 // --- error handlers ------------------------------------------------------
@@ -430,7 +458,7 @@ PyObject *encode_with(PyObject *str, error_handler &h)
     source_text text;
     if (!text.load(str))
         return NULL;
-    handle_guard handle = {open_handle(text.desc(), &big5hk2008_desc, 0, 0)};
+    pair_handle handle(text.unit == 2 ? PAIR_UCS2_BIG5 : PAIR_UTF32_BIG5);
     if (handle.st == NULL)
         return NULL;
     buffer out;
@@ -597,7 +625,7 @@ PyObject *core_decode(PyObject *, PyObject *args, PyObject *kwargs)
         return NULL;
     PyObject *result = NULL;
     {
-        handle_guard handle = {open_handle(&big5hk2008_desc, &utf32_native_desc, 1, 0)};
+        pair_handle handle(PAIR_BIG5_UTF32);
         bytes_source src = {input, (const char *)view.buf, (size_t)view.len};
         error_handler h(errors);
         buffer out;
