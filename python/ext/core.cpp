@@ -5,12 +5,12 @@
  * Each direction opens an engine handle for one pair of codecs, as a module's
  * _icv_open does:
  *   - encoding reads the str's own storage: text of Latin-1 or BMP characters
- *     (PEP 393 kinds 1 and 2) is widened to UCS-2BE, whose pair has the
- *     engine's fast path (runs of plain characters a block at a time); text
- *     with characters beyond the BMP (kind 4) is read in place as UTF-32 of
- *     the machine's byte order, with no copy. In both, one source unit is one
- *     character of the str, so a stop's position is the input offset divided
- *     by the unit size.
+ *     (PEP 393 kinds 1 and 2) is widened to UCS-2BE a slice at a time (no
+ *     codec reads the machine's UCS-2, and UTF-16 would join two lone
+ *     surrogates of a str into one character); text with characters beyond
+ *     the BMP (kind 4) is read in place as UTF-32 of the machine's byte order. In both, one source
+ * unit is one character of the str, so a stop's position is the input offset divided by the unit
+ * size.
  *   - decoding writes UTF-32 of the machine's byte order, which is the 4-byte
  *     kind of a str: PyUnicode_FromKindAndData narrows it in one pass, and an
  *     error handler's lone surrogates can be stored as they are.
@@ -31,6 +31,8 @@
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <utility>
 
 #include "generic_iconv/engine_internal.h"
 
@@ -315,50 +317,49 @@ PyObject *call_handler(error_handler &h, Py_ssize_t length, Py_ssize_t *newpos, 
 
 // --- encoding ------------------------------------------------------------
 
-// A str as the encoding handle reads it.
+// A str as the encoding handle reads it: text of kind 4 in place, other text
+// widened to UCS-2BE a slice at a time, into a buffer that stays in cache.
 struct source_text {
-    const char *data = NULL;
-    size_t len = 0;  // bytes
-    size_t unit = 2; // bytes per character of the str
-    char *owned = NULL;
-    ~source_text() { PyMem_Free(owned); }
+    static constexpr Py_ssize_t SLICE = 8192; // characters
+    PyObject *str;
+    int kind;
+    Py_ssize_t length;
+    size_t unit; // bytes per character of the str
+    unsigned char widened[SLICE * 2];
 
-    // false with a Python error set.
-    bool load(PyObject *str)
+    explicit source_text(PyObject *s)
+        : str(s), kind(PyUnicode_KIND(s)), length(PyUnicode_GET_LENGTH(s)),
+          unit(kind == PyUnicode_4BYTE_KIND ? 4 : 2)
     {
-        const Py_ssize_t n = PyUnicode_GET_LENGTH(str);
-        const int kind = PyUnicode_KIND(str);
+    }
+    const encoding_desc *desc() const { return unit == 2 ? &ucs2be_desc : &utf32_native_desc; }
+
+    // The characters from `start` on, as the handle reads them; sets *count
+    // to the number given.
+    const char *slice(Py_ssize_t start, Py_ssize_t *count)
+    {
         if (kind == PyUnicode_4BYTE_KIND) {
-            data = (const char *)PyUnicode_DATA(str);
-            len = (size_t)n * 4;
-            unit = 4;
-            return true;
+            *count = length - start;
+            return (const char *)(PyUnicode_4BYTE_DATA(str) + start);
         }
-        owned = (char *)PyMem_Malloc((size_t)n * 2 + 1);
-        if (owned == NULL) {
-            PyErr_NoMemory();
-            return false;
-        }
-        unsigned char *out = (unsigned char *)owned;
+        const Py_ssize_t n = length - start < SLICE ? length - start : SLICE;
+        unsigned char *out = widened;
         if (kind == PyUnicode_1BYTE_KIND) {
-            const Py_UCS1 *s = PyUnicode_1BYTE_DATA(str);
+            const Py_UCS1 *s = PyUnicode_1BYTE_DATA(str) + start;
             for (Py_ssize_t i = 0; i < n; i++) {
                 out[2 * i] = 0;
                 out[2 * i + 1] = s[i];
             }
         } else {
-            const Py_UCS2 *s = PyUnicode_2BYTE_DATA(str);
+            const Py_UCS2 *s = PyUnicode_2BYTE_DATA(str) + start;
             for (Py_ssize_t i = 0; i < n; i++) {
                 out[2 * i] = (unsigned char)(s[i] >> 8);
                 out[2 * i + 1] = (unsigned char)s[i];
             }
         }
-        data = owned;
-        len = (size_t)n * 2;
-        unit = 2;
-        return true;
+        *count = n;
+        return (const char *)widened;
     }
-    const encoding_desc *desc() const { return unit == 2 ? &ucs2be_desc : &utf32_native_desc; }
 };
 
 PyObject *encode_strict(PyObject *str);
@@ -418,23 +419,28 @@ bool encode_error(error_handler &h, PyObject *str, Py_ssize_t index, buffer &out
     return ok;
 }
 
-// Encodes str on st (a handle of text's pair) into out; with `final`, ends
+// Encodes the text on st (a handle of its pair) into out; with `final`, ends
 // the input, else a letter that may begin a composition stays in the handle.
-bool encode_text(generic_iconv_state *st, PyObject *str, const source_text &text, error_handler &h,
-                 bool final, buffer &out, bool release_gil)
+bool encode_text(generic_iconv_state *st, source_text &text, error_handler &h, bool final,
+                 buffer &out, bool release_gil)
 {
     st->behavior_flags = h.flags();
-    size_t pos = 0;
     // Two bytes per character at most, the composed pairs one code for two.
-    if (!out.reserve(text.len / text.unit * 2 + 16))
+    if (!out.reserve((size_t)text.length * 2 + 16))
         return false;
-    for (;;) {
-        const int err = convert_step(st, text.data, text.len, &pos, out, release_gil);
-        if (err == 0)
-            break;
-        if (err == E2BIG) {
-            if (!out.reserve((text.len - pos) / text.unit * 2 + 64))
+    Py_ssize_t index = 0;
+    while (index < text.length) {
+        Py_ssize_t count;
+        const char *data = text.slice(index, &count);
+        const size_t len = (size_t)count * text.unit;
+        size_t pos = 0;
+        int err;
+        while ((err = convert_step(st, data, len, &pos, out, release_gil)) == E2BIG) {
+            if (!out.reserve((len - pos) / text.unit * 2 + 64))
                 return false;
+        }
+        if (err == 0) {
+            index += count;
             continue;
         }
         if (err != EILSEQ) {
@@ -444,10 +450,8 @@ bool encode_text(generic_iconv_state *st, PyObject *str, const source_text &text
         // What precedes the character is written before its replacement.
         if (st->comp_buf_len > 0 && !finish_input(st, out))
             return false;
-        Py_ssize_t next = 0;
-        if (!encode_error(h, str, (Py_ssize_t)(pos / text.unit), out, &next))
+        if (!encode_error(h, text.str, index + (Py_ssize_t)(pos / text.unit), out, &index))
             return false;
-        pos = (size_t)next * text.unit;
     }
     return !final || finish_input(st, out);
 }
@@ -455,14 +459,13 @@ bool encode_text(generic_iconv_state *st, PyObject *str, const source_text &text
 // str -> bytes in one go; NULL with a Python error set.
 PyObject *encode_with(PyObject *str, error_handler &h)
 {
-    source_text text;
-    if (!text.load(str))
-        return NULL;
+    source_text text(str);
     pair_handle handle(text.unit == 2 ? PAIR_UCS2_BIG5 : PAIR_UTF32_BIG5);
     if (handle.st == NULL)
         return NULL;
     buffer out;
-    if (!encode_text(handle.st, str, text, h, true, out, text.len >= RELEASE_GIL_BYTES))
+    if (!encode_text(handle.st, text, h, true, out,
+                     (size_t)text.length * text.unit >= RELEASE_GIL_BYTES))
         return NULL;
     return PyBytes_FromStringAndSize(out.data, (Py_ssize_t)out.size);
 }
@@ -550,49 +553,106 @@ size_t illegal_unit_length(const generic_iconv_state *st, const char *in, size_t
     return n > 0 ? (size_t)n : 1;
 }
 
-// Decodes src on st into out (UTF-32 code points); *consumed tells how far.
-// Without `final` a cut-off character at the end is left unconsumed.
+// Decoded text, kept as narrow as it can be: UCS-2 until a character beyond
+// the BMP comes, UCS-4 from then on.
+struct text_writer {
+    buffer chars;
+    bool wide = false;
+
+    // Moves the code points of `chunk` here and empties it; false with a
+    // Python error set.
+    bool take(buffer &chunk)
+    {
+        const uint32_t *cps = (const uint32_t *)chunk.data;
+        const size_t n = chunk.size / 4;
+        chunk.size = 0;
+        if (!wide) {
+            uint32_t max = 0;
+            for (size_t i = 0; i < n; i++)
+                max |= cps[i];
+            if (max > 0xFFFF && !widen())
+                return false;
+        }
+        if (wide)
+            return chars.append(cps, n * 4);
+        if (!chars.reserve(n * 2))
+            return false;
+        uint16_t *out = (uint16_t *)(chars.data + chars.size);
+        for (size_t i = 0; i < n; i++)
+            out[i] = (uint16_t)cps[i];
+        chars.size += n * 2;
+        return true;
+    }
+    bool widen()
+    {
+        buffer ucs4;
+        const size_t n = chars.size / 2;
+        if (!ucs4.reserve(n * 4 + 64))
+            return false;
+        for (size_t i = 0; i < n; i++)
+            ((uint32_t *)ucs4.data)[i] = ((const uint16_t *)chars.data)[i];
+        ucs4.size = n * 4;
+        std::swap(chars.data, ucs4.data);
+        std::swap(chars.size, ucs4.size);
+        std::swap(chars.cap, ucs4.cap);
+        wide = true;
+        return true;
+    }
+    PyObject *str() const
+    {
+        return wide ? PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, chars.data,
+                                                (Py_ssize_t)(chars.size / 4))
+                    : PyUnicode_FromKindAndData(PyUnicode_2BYTE_KIND, chars.data,
+                                                (Py_ssize_t)(chars.size / 2));
+    }
+};
+
+// Input bytes converted per engine call: their UTF-32 stays in cache until
+// the writer takes it.
+constexpr size_t DECODE_SLICE = 16384;
+
+// Decodes src on st into text; *consumed tells how far. Without `final` a
+// cut-off character at the end is left unconsumed.
 bool decode_bytes(generic_iconv_state *st, bytes_source &src, error_handler &h, bool final,
-                  buffer &out, size_t *consumed, bool release_gil)
+                  text_writer &text, size_t *consumed, bool release_gil)
 {
     st->behavior_flags = h.flags();
-    size_t pos = 0;
     // At most one code point per byte: the composed codes give two for two.
-    if (!out.reserve(src.len * 4 + 16))
+    buffer out;
+    if (!out.reserve(DECODE_SLICE * 4 + 16))
         return false;
+    size_t pos = 0;
     for (;;) {
-        const int err = convert_step(st, src.data, src.len, &pos, out, release_gil);
-        if (err == 0)
-            break;
-        if (err == E2BIG) {
-            if (!out.reserve((src.len - pos) * 4 + 64))
+        const size_t end = src.len - pos > DECODE_SLICE ? pos + DECODE_SLICE : src.len;
+        int err = convert_step(st, src.data, end, &pos, out, release_gil);
+        if (err == EINVAL && end < src.len)
+            err = 0; // a character cut at the slice's end begins the next slice
+        if (err == 0 || err == E2BIG) {
+            if (!text.take(out))
                 return false;
+            if (pos == src.len)
+                break;
             continue;
         }
         if (err == EINVAL && !final)
             break;
-        size_t end;
+        size_t unit_end;
         const char *reason;
         if (err == EINVAL) {
-            end = src.len;
+            unit_end = src.len;
             reason = REASON_INCOMPLETE;
         } else if (err == EILSEQ) {
-            end = pos + illegal_unit_length(st, src.data + pos, src.len - pos);
+            unit_end = pos + illegal_unit_length(st, src.data + pos, src.len - pos);
             reason = REASON_ILLEGAL;
         } else {
             PyErr_Format(PyExc_SystemError, "big5hkscs2008: decoding stopped with errno %d", err);
             return false;
         }
-        if (!decode_error(h, src, pos, end, reason, out, &pos))
+        if (!decode_error(h, src, pos, unit_end, reason, out, &pos))
             return false;
     }
     *consumed = pos;
-    return !final || finish_input(st, out);
-}
-
-PyObject *str_of_code_points(const buffer &out)
-{
-    return PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, out.data, (Py_ssize_t)(out.size / 4));
+    return (!final || finish_input(st, out)) && text.take(out);
 }
 
 // --- module functions ----------------------------------------------------
@@ -628,11 +688,11 @@ PyObject *core_decode(PyObject *, PyObject *args, PyObject *kwargs)
         pair_handle handle(PAIR_BIG5_UTF32);
         bytes_source src = {input, (const char *)view.buf, (size_t)view.len};
         error_handler h(errors);
-        buffer out;
+        text_writer text;
         size_t consumed = 0;
-        if (handle.st != NULL && decode_bytes(handle.st, src, h, final != 0, out, &consumed,
+        if (handle.st != NULL && decode_bytes(handle.st, src, h, final != 0, text, &consumed,
                                               src.len >= RELEASE_GIL_BYTES)) {
-            PyObject *str = str_of_code_points(out);
+            PyObject *str = text.str();
             if (str != NULL)
                 result = Py_BuildValue("Nn", str, (Py_ssize_t)consumed);
         }
@@ -684,15 +744,13 @@ PyObject *Encoder_encode(Encoder *self, PyObject *args, PyObject *kwargs)
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "U|zp:encode", (char **)keywords, &str, &errors,
                                      &final))
         return NULL;
-    source_text text;
-    if (!text.load(str))
-        return NULL;
+    source_text text(str);
     generic_iconv_state *st = encoder_handle(self, text);
     if (st == NULL)
         return NULL;
     error_handler h(errors);
     buffer out;
-    if (!encode_text(st, str, text, h, final != 0, out, false)) {
+    if (!encode_text(st, text, h, final != 0, out, false)) {
         reset_handle(st);
         return NULL;
     }
@@ -826,12 +884,12 @@ PyObject *Decoder_decode(Decoder *self, PyObject *args, PyObject *kwargs)
     PyObject *result = NULL;
     {
         error_handler h(errors);
-        buffer out;
+        text_writer text;
         size_t consumed = 0;
-        if (decode_bytes(self->st, src, h, final != 0, out, &consumed, false)) {
+        if (decode_bytes(self->st, src, h, final != 0, text, &consumed, false)) {
             PyObject *rest =
                 PyBytes_FromStringAndSize(src.data + consumed, (Py_ssize_t)(src.len - consumed));
-            result = rest ? str_of_code_points(out) : NULL;
+            result = rest ? text.str() : NULL;
             if (result != NULL)
                 Py_SETREF(self->pending, rest);
             else

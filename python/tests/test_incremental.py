@@ -46,6 +46,30 @@ class Registration(unittest.TestCase):
             self.assertEqual(text.encode("big5hkscs2008").decode("big5hkscs2008"), text)
 
 
+    def test_long_text(self):
+        # Long enough for the conversion to go in several slices: characters,
+        # compositions and errors at and across every slice boundary nearby.
+        for shift in range(4):
+            text = "x" * shift + ("\u4e2d\u00ca\u0304a\u00ff" * 9000) + "\U00020021"
+            data = text.encode("big5hkscs2008", "replace")
+            self.assertEqual(data, b"x" * shift + b"\xa4\xa4\x88ba?" * 9000 + b"\x9c\x71")
+            self.assertEqual(data.decode("big5hkscs2008"), text.replace("\u00ff", "?"))
+            spans = []
+
+            def record(exc):
+                spans.append(exc.start)
+                return ("", exc.end)
+
+            codecs.register_error("test-long", record)
+            text.encode("big5hkscs2008", "test-long")
+            self.assertEqual(spans, [shift + 5 * i + 4 for i in range(9000)])
+            spans.clear()
+            bad = data.replace(b"?", b"\x80")
+            self.assertEqual(bad.decode("big5hkscs2008", "test-long"),
+                             text.replace("\u00ff", ""))
+            self.assertEqual(spans, [shift + 6 * i + 5 for i in range(9000)])
+
+
 class Incremental(unittest.TestCase):
     def test_encoder_at_every_split_point(self):
         for i in range(len(MIXED_TEXT) + 1):
