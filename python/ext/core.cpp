@@ -730,9 +730,11 @@ generic_iconv_state *encoder_handle(Encoder *self, const source_text &text)
 
 void Encoder_dealloc(Encoder *self)
 {
+    PyTypeObject *type = Py_TYPE(self);
     close_handle(self->ucs2);
     close_handle(self->utf32);
-    Py_TYPE(self)->tp_free((PyObject *)self);
+    type->tp_free((PyObject *)self);
+    Py_DECREF(type);
 }
 
 PyObject *Encoder_encode(Encoder *self, PyObject *args, PyObject *kwargs)
@@ -823,8 +825,6 @@ PyMethodDef Encoder_methods[] = {
     {NULL, NULL, 0, NULL},
 };
 
-PyTypeObject EncoderType = {PyVarObject_HEAD_INIT(NULL, 0)};
-
 // --- Decoder: the incremental decoder's handle and cut-off bytes ---------
 
 struct Decoder {
@@ -853,9 +853,11 @@ PyObject *Decoder_new(PyTypeObject *type, PyObject *, PyObject *)
 
 void Decoder_dealloc(Decoder *self)
 {
+    PyTypeObject *type = Py_TYPE(self);
     close_handle(self->st);
     Py_XDECREF(self->pending);
-    Py_TYPE(self)->tp_free((PyObject *)self);
+    type->tp_free((PyObject *)self);
+    Py_DECREF(type);
 }
 
 PyObject *Decoder_decode(Decoder *self, PyObject *args, PyObject *kwargs)
@@ -938,8 +940,6 @@ PyMethodDef Decoder_methods[] = {
     {NULL, NULL, 0, NULL},
 };
 
-PyTypeObject DecoderType = {PyVarObject_HEAD_INIT(NULL, 0)};
-
 // --- the module ------------------------------------------------------------
 
 PyMethodDef core_methods[] = {
@@ -965,42 +965,43 @@ PyModuleDef core_module = {
     NULL,
 };
 
-// The two types' slots, set before PyType_Ready.
-void fill_types()
-{
-    EncoderType.tp_name = "big5hkscs2008._core.Encoder";
-    EncoderType.tp_basicsize = sizeof(Encoder);
-    EncoderType.tp_dealloc = (destructor)Encoder_dealloc;
-    EncoderType.tp_flags = Py_TPFLAGS_DEFAULT;
-    EncoderType.tp_doc = "The state of an incremental Big5-HKSCS:2008 encoder.";
-    EncoderType.tp_methods = Encoder_methods;
-    EncoderType.tp_new = PyType_GenericNew;
+PyType_Slot encoder_slots[] = {
+    {Py_tp_dealloc, (void *)Encoder_dealloc},
+    {Py_tp_doc, (void *)"The state of an incremental Big5-HKSCS:2008 encoder."},
+    {Py_tp_methods, Encoder_methods},
+    {Py_tp_new, (void *)PyType_GenericNew},
+    {0, NULL},
+};
+PyType_Spec encoder_spec = {"big5hkscs2008._core.Encoder", sizeof(Encoder), 0, Py_TPFLAGS_DEFAULT,
+                            encoder_slots};
 
-    DecoderType.tp_name = "big5hkscs2008._core.Decoder";
-    DecoderType.tp_basicsize = sizeof(Decoder);
-    DecoderType.tp_dealloc = (destructor)Decoder_dealloc;
-    DecoderType.tp_flags = Py_TPFLAGS_DEFAULT;
-    DecoderType.tp_doc = "The state of an incremental Big5-HKSCS:2008 decoder.";
-    DecoderType.tp_methods = Decoder_methods;
-    DecoderType.tp_new = Decoder_new;
-}
+PyType_Slot decoder_slots[] = {
+    {Py_tp_dealloc, (void *)Decoder_dealloc},
+    {Py_tp_doc, (void *)"The state of an incremental Big5-HKSCS:2008 decoder."},
+    {Py_tp_methods, Decoder_methods},
+    {Py_tp_new, (void *)Decoder_new},
+    {0, NULL},
+};
+PyType_Spec decoder_spec = {"big5hkscs2008._core.Decoder", sizeof(Decoder), 0, Py_TPFLAGS_DEFAULT,
+                            decoder_slots};
 
 } // namespace
 
 PyMODINIT_FUNC PyInit__core(void)
 {
-    fill_types();
-    if (PyType_Ready(&EncoderType) < 0 || PyType_Ready(&DecoderType) < 0)
-        return NULL;
     PyObject *m = PyModule_Create(&core_module);
     if (m == NULL)
         return NULL;
-    Py_INCREF(&EncoderType);
-    Py_INCREF(&DecoderType);
-    if (PyModule_AddObject(m, "Encoder", (PyObject *)&EncoderType) < 0 ||
-        PyModule_AddObject(m, "Decoder", (PyObject *)&DecoderType) < 0) {
-        Py_DECREF(m);
-        return NULL;
+    // PyModule_AddObject takes the reference only when it succeeds.
+    const PyType_Spec *specs[] = {&encoder_spec, &decoder_spec};
+    for (const PyType_Spec *spec : specs) {
+        PyObject *type = PyType_FromSpec((PyType_Spec *)spec);
+        const char *name = strrchr(spec->name, '.') + 1;
+        if (type == NULL || PyModule_AddObject(m, name, type) < 0) {
+            Py_XDECREF(type);
+            Py_DECREF(m);
+            return NULL;
+        }
     }
     return m;
 }
