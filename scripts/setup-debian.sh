@@ -10,7 +10,10 @@
 set -euo pipefail
 
 demo=(g++ cmake ninja-build xxd)
-rest=(pkg-config python3 libgtest-dev libgmock-dev valgrind clang libclang-rt-14-dev clang-format
+rest=(pkg-config python3
+      # the Python package: its build (headers, setuptools) and its test environments
+      python3-dev python3-setuptools python3-venv
+      libgtest-dev libgmock-dev valgrind clang libclang-rt-14-dev clang-format
       libbenchmark-dev libicu-dev
       # ICU's uconv and GNU time, for bench/compare_tools.sh
       icu-devtools time

@@ -4,7 +4,8 @@
 #   asan      the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   tsan      the threads test under ThreadSanitizer;
 #   valgrind  the tests of the default build once under valgrind memcheck;
-#   fuzz      a one-minute fuzzing campaign from the committed seeds.
+#   fuzz      a one-minute fuzzing campaign from the committed seeds;
+#   python    the Python package installed into a virtual environment, tested, uninstalled.
 #
 #   scripts/test.sh [stage...]       all stages when none is named
 #
@@ -19,7 +20,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_stages=(default asan tsan valgrind fuzz)
+all_stages=(default asan tsan valgrind fuzz python)
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")
 for s in "${stages[@]}"; do
@@ -64,6 +65,7 @@ print_failure() {
     valgrind) grep -Ev '  ok  [0-9.]+s$|  skipped: ' "$part" || true ;;
     fuzz) grep -Ev "^(#[0-9]+"$'\t'"|INFO: |\[[0-9]+/[0-9]+\] |stat::|Dictionary: )" "$part" ||
       true ;;
+    python) tail -n 80 "$part" ;;
   esac
 }
 
@@ -75,6 +77,7 @@ print_summary() {
     valgrind) grep -E '^[0-9]+ runs, [0-9]+ failed' "$part" || true ;;
     fuzz) grep -E '^Done [0-9]+ runs|^stat::number_of_executed_units|^stat::new_units_added' \
       "$part" || true ;;
+    python) grep -E '^=== |^Ran [0-9]+ tests|^OK|^FAILED|left behind' "$part" || true ;;
   esac
 }
 
@@ -89,6 +92,7 @@ run_stage() {
       ICV_SWEEP_SAMPLE=$valgrind_sweep_sample \
         python3 tests/reliability/run-valgrind.py build/default -LE '^$' ;;
     fuzz) fuzz/run-campaign.sh 60 ;;
+    python) scripts/test-python.sh ;;
   esac
 }
 
@@ -98,6 +102,7 @@ declare -A titles=(
   [tsan]="ThreadSanitizer: handles on many threads"
   [valgrind]="valgrind memcheck over the default build's tests"
   [fuzz]="fuzzing, 60 seconds"
+  [python]="the Python package: install, tests, uninstall"
 )
 failed=()
 part=$(mktemp)

@@ -1,0 +1,168 @@
+"""Registration, incremental use at every split point, iterencode/iterdecode,
+stream readers and writers, and open()."""
+
+import codecs
+import io
+import os
+import tempfile
+import unittest
+
+import big5hkscs2008
+
+# Composition letters (with and without their mark, one at the very end),
+# plane 2, ASCII, hanzi and a character added in 2008.
+MIXED_TEXT = "A\u00ca\u0304\u00ca\u4e2d\u00ea\u030c\U00020021\u00ea\u34e6b\u00ca"
+MIXED_BYTES = MIXED_TEXT.encode("big5hkscs2008")
+# The same with illegal bytes: a lone 80, a lead before an ASCII byte, a code
+# without a character, a lead byte cut off at the end.
+BAD_BYTES = MIXED_BYTES[:5] + b"\x80" + MIXED_BYTES[5:9] + b"\x88\x30\x81\x40" + \
+    MIXED_BYTES[9:] + b"\xa4"
+
+
+class Registration(unittest.TestCase):
+    def test_names(self):
+        for name in ["big5hkscs2008", "BIG5HKSCS2008", "big5-hkscs-2008", "big5_hkscs_2008",
+                     "big5-hkscs:2008", "Big5-HKSCS:2008"]:
+            with self.subTest(name=name):
+                info = codecs.lookup(name)
+                self.assertEqual(info.name, "big5hkscs2008")
+                self.assertIs(info.incrementalencoder, big5hkscs2008.IncrementalEncoder)
+                self.assertEqual("\u34e6".encode(name), b"\x87\xbe")
+        with self.assertRaises(LookupError):
+            codecs.lookup("big5hkscs2009")
+
+    def test_one_shot(self):
+        self.assertEqual(MIXED_BYTES, b"A\x88b\x88f\xa4\xa4\x88\xa5\x9c\x71\x88\xa7\x87\xbeb\x88f")
+        self.assertEqual(MIXED_BYTES.decode("big5hkscs2008"), MIXED_TEXT)
+        self.assertEqual(codecs.encode(MIXED_TEXT, "big5hkscs2008"), MIXED_BYTES)
+        self.assertEqual(codecs.decode(memoryview(MIXED_BYTES), "big5hkscs2008"), MIXED_TEXT)
+        self.assertEqual(big5hkscs2008.encode(MIXED_TEXT), (MIXED_BYTES, len(MIXED_TEXT)))
+        self.assertEqual(big5hkscs2008.decode(bytearray(MIXED_BYTES)),
+                         (MIXED_TEXT, len(MIXED_BYTES)))
+        self.assertEqual("".encode("big5hkscs2008"), b"")
+        self.assertEqual(b"".decode("big5hkscs2008"), "")
+        # Latin-1, BMP and wider str take different routes: the same results.
+        for text in ["caf\u00e9\u00ca", "\u4e2d\u00ca\u0304", "\U00020021\u00ca\u0304\u00e9"]:
+            self.assertEqual(text.encode("big5hkscs2008").decode("big5hkscs2008"), text)
+
+
+    def test_long_text(self):
+        # Long enough for the conversion to go in several slices: characters,
+        # compositions and errors at and across every slice boundary nearby.
+        for shift in range(4):
+            text = "x" * shift + ("\u4e2d\u00ca\u0304a\u00ff" * 9000) + "\U00020021"
+            data = text.encode("big5hkscs2008", "replace")
+            self.assertEqual(data, b"x" * shift + b"\xa4\xa4\x88ba?" * 9000 + b"\x9c\x71")
+            self.assertEqual(data.decode("big5hkscs2008"), text.replace("\u00ff", "?"))
+            spans = []
+
+            def record(exc):
+                spans.append(exc.start)
+                return ("", exc.end)
+
+            codecs.register_error("test-long", record)
+            text.encode("big5hkscs2008", "test-long")
+            self.assertEqual(spans, [shift + 5 * i + 4 for i in range(9000)])
+            spans.clear()
+            bad = data.replace(b"?", b"\x80")
+            self.assertEqual(bad.decode("big5hkscs2008", "test-long"),
+                             text.replace("\u00ff", ""))
+            self.assertEqual(spans, [shift + 6 * i + 5 for i in range(9000)])
+
+
+class Incremental(unittest.TestCase):
+    def test_encoder_at_every_split_point(self):
+        for i in range(len(MIXED_TEXT) + 1):
+            for j in range(i, len(MIXED_TEXT) + 1):
+                enc = codecs.getincrementalencoder("big5hkscs2008")()
+                out = enc.encode(MIXED_TEXT[:i]) + enc.encode(MIXED_TEXT[i:j])
+                out += enc.encode(MIXED_TEXT[j:], final=True)
+                self.assertEqual(out, MIXED_BYTES, (i, j))
+
+    def test_decoder_at_every_split_point(self):
+        for data, errors in [(MIXED_BYTES, "strict"), (BAD_BYTES, "replace"),
+                             (BAD_BYTES, "backslashreplace")]:
+            expected = data.decode("big5hkscs2008", errors)
+            for i in range(len(data) + 1):
+                for j in range(i, len(data) + 1):
+                    dec = codecs.getincrementaldecoder("big5hkscs2008")(errors)
+                    out = dec.decode(data[:i]) + dec.decode(data[i:j])
+                    out += dec.decode(data[j:], final=True)
+                    self.assertEqual(out, expected, (errors, i, j))
+
+    def test_state(self):
+        enc = big5hkscs2008.IncrementalEncoder()
+        self.assertEqual(enc.encode("x\u00ca"), b"x")
+        state = enc.getstate()
+        self.assertNotEqual(state, 0)
+        other = big5hkscs2008.IncrementalEncoder()
+        other.setstate(state)
+        self.assertEqual(other.encode("\u0304", final=True), b"\x88b")
+        self.assertEqual(enc.encode("\U00020021", final=True), b"\x88f\x9c\x71")  # a wide chunk
+        enc.encode("\u00ea")
+        enc.reset()
+        self.assertEqual(enc.getstate(), 0)
+        self.assertEqual(enc.encode("x", final=True), b"x")  # the letter was dropped
+        with self.assertRaises(ValueError):
+            enc.setstate(4 * 0x41 + 1)  # "A" begins no composition
+
+        dec = big5hkscs2008.IncrementalDecoder()
+        self.assertEqual(dec.decode(b"a\x88"), "a")
+        self.assertEqual(dec.getstate(), (b"\x88", 0))
+        other = big5hkscs2008.IncrementalDecoder()
+        other.setstate((b"\x88", 0))
+        self.assertEqual(other.decode(b"\x62"), "\u00ca\u0304")
+        dec.reset()
+        self.assertEqual((dec.getstate(), dec.decode(b"\x62", final=True)), ((b"", 0), "b"))
+        with self.assertRaises(UnicodeDecodeError):
+            big5hkscs2008.IncrementalDecoder().decode(b"\xa4", final=True)
+
+    def test_a_failed_chunk_leaves_a_clean_encoder(self):
+        enc = big5hkscs2008.IncrementalEncoder()
+        with self.assertRaises(UnicodeEncodeError):
+            enc.encode("\u00ca\u00ff")
+        self.assertEqual(enc.encode("\u00ca\u030c", final=True), b"\x88d")
+
+    def test_iterencode_and_iterdecode(self):
+        pieces = list(MIXED_TEXT)
+        self.assertEqual(b"".join(codecs.iterencode(pieces, "big5hkscs2008")), MIXED_BYTES)
+        chunks = [MIXED_BYTES[i:i + 1] for i in range(len(MIXED_BYTES))]
+        self.assertEqual("".join(codecs.iterdecode(chunks, "big5hkscs2008")), MIXED_TEXT)
+
+
+class Streams(unittest.TestCase):
+    def test_stream_writer_and_reader(self):
+        raw = io.BytesIO()
+        writer = codecs.getwriter("big5hkscs2008")(raw)
+        for c in MIXED_TEXT:
+            writer.write(c)
+        writer.reset()
+        self.assertEqual(raw.getvalue(), MIXED_BYTES)
+        reader = codecs.getreader("big5hkscs2008")(io.BytesIO(MIXED_BYTES))
+        self.assertEqual(reader.read(1) + reader.read(3) + reader.read(), MIXED_TEXT)
+
+    def test_open_round_trip(self):
+        text = "".join("%d %s\n" % (i, MIXED_TEXT) for i in range(3000)) + "\u00ca\u0304 end\n"
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "text.big5hk")
+            with open(path, "w", encoding="big5hkscs2008") as f:
+                for line in text.splitlines(keepends=True):
+                    f.write(line)
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), text.encode("big5hkscs2008"))
+            with open(path, encoding="big5-hkscs:2008") as f:
+                self.assertEqual(f.read(), text)
+            with open(path, encoding="big5hkscs2008") as f:  # tell/seek use the decoder state
+                f.readline()
+                mark = f.tell()
+                second = f.readline()
+                f.seek(mark)
+                self.assertEqual(f.readline(), second)
+            with open(path, "w", encoding="big5hkscs2008", errors="xmlcharrefreplace") as f:
+                f.write("\u00ff\n")
+            with open(path, encoding="big5hkscs2008") as f:
+                self.assertEqual(f.read(), "&#255;\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
