@@ -179,15 +179,18 @@ __attribute__((always_inline)) inline void decode(const unsigned char *&in_pos,
                 break;
             store_code_unit<byte_order_of<target::order>(), W>(out, lead);
             in++, out += W;
-            size_t run = 0;
+            if (begins_ascii_block<1, unit_order::big>(in, in_end)) {
+                size_t run = 0;
 #if defined(__x86_64__)
-            if constexpr (K == fast_kernel::avx2)
-                run = widen_ascii_avx2<W, target::order>(in, (size_t)(in_end - in), out,
-                                                         (size_t)(out_end - out) / W);
+                if constexpr (K == fast_kernel::avx2)
+                    run = widen_ascii_avx2<W, target::order>(in, (size_t)(in_end - in), out,
+                                                             (size_t)(out_end - out) / W);
 #endif
-            if constexpr (K == fast_kernel::scalar && W == 1)
-                run = copy_ascii_swar(in, (size_t)(in_end - in), out, (size_t)(out_end - out));
-            in += run, out += W * run;
+                if constexpr (W == 1)
+                    run += copy_ascii_swar(in + run, (size_t)(in_end - in) - run, out + run,
+                                           (size_t)(out_end - out) - run);
+                in += run, out += W * run;
+            }
             continue;
         }
         if (in_end - in < 2)

@@ -87,6 +87,27 @@ inline size_t copy_ascii_swar(const unsigned char *in, size_t in_len, unsigned c
     return done;
 }
 
+/* Whether the units at in begin an ASCII run worth a block copy: for bytes,
+ * eight ASCII bytes other than NUL; for wider units, one such unit. */
+template <size_t W, unit_order O>
+inline bool begins_ascii_block(const unsigned char *in, const unsigned char *end)
+{
+    if constexpr (W == 1) {
+        if (end - in < 8)
+            return false;
+        uint64_t x;
+        memcpy(&x, in, 8);
+        return swar_stops(x) == 0;
+    } else {
+        if ((size_t)(end - in) < W)
+            return false;
+        uint32_t u = 0;
+        for (size_t i = 0; i < W; i++)
+            u = u << 8 | in[O == unit_order::big ? i : W - 1 - i];
+        return u - 1 < 0x7F;
+    }
+}
+
 #if defined(__x86_64__)
 #define ICV_AVX2 __attribute__((target("avx2")))
 

@@ -34,6 +34,8 @@ namespace
 struct utf8_source {
     static constexpr size_t width = 1;
     static constexpr unit_order order = unit_order::big;
+    // Each length has its own branch with a constant length, so that the
+    // next character's position does not wait for this one's bytes.
     static size_t read(const unsigned char *in, size_t len, uint32_t *cp)
     {
         const uint32_t b0 = in[0];
@@ -41,25 +43,32 @@ struct utf8_source {
             *cp = b0;
             return 1;
         }
-        if (b0 < 0xC2 || b0 > 0xF4)
-            return 0;
-        const size_t n = b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-        if (len < n)
-            return 0;
-        uint32_t u = b0 & (0x7Fu >> n), not_trail = 0;
-        for (size_t i = 1; i < n; i++) {
-            not_trail |= (in[i] & 0xC0u) ^ 0x80u; // a trail byte is 10xxxxxx
-            u = u << 6 | (in[i] & 0x3Fu);
+        if ((b0 & 0xF0) == 0xE0) { // U+0800..U+FFFF: most CJK characters
+            if (len < 3 || !is_trail(in[1]) || !is_trail(in[2]))
+                return 0;
+            const uint32_t u = (b0 & 0x0F) << 12 | (in[1] & 0x3Fu) << 6 | (in[2] & 0x3Fu);
+            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))
+                return 0;
+            *cp = u;
+            return 3;
         }
-        if (not_trail != 0)
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            if (len < 2 || !is_trail(in[1]))
+                return 0;
+            *cp = (b0 & 0x1F) << 6 | (in[1] & 0x3Fu);
+            return 2;
+        }
+        if (b0 < 0xF0 || b0 > 0xF4 || len < 4 || !is_trail(in[1]) || !is_trail(in[2]) ||
+            !is_trail(in[3]))
             return 0;
-        // Overlong forms, surrogates and values above U+10FFFF.
-        static constexpr uint32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (u < smallest[n] || !is_unicode_scalar(u))
+        const uint32_t u =
+            (b0 & 0x07) << 18 | (in[1] & 0x3Fu) << 12 | (in[2] & 0x3Fu) << 6 | (in[3] & 0x3Fu);
+        if (u < 0x10000 || u > 0x10FFFF)
             return 0;
         *cp = u;
-        return n;
+        return 4;
     }
+    static bool is_trail(unsigned char b) { return (b & 0xC0) == 0x80; }
 };
 
 template <unit_order O> struct utf16_source {
@@ -149,15 +158,18 @@ __attribute__((always_inline)) inline void encode(const unsigned char *&in_pos,
                 break;
             *out++ = (unsigned char)code;
             in += n;
-            size_t run = 0;
+            if (begins_ascii_block<W, source::order>(in, in_end)) {
+                size_t run = 0;
 #if defined(__x86_64__)
-            if constexpr (K == fast_kernel::avx2)
-                run = narrow_ascii_avx2<W, source::order>(in, (size_t)(in_end - in) / W, out,
-                                                          (size_t)(out_end - out));
+                if constexpr (K == fast_kernel::avx2)
+                    run = narrow_ascii_avx2<W, source::order>(in, (size_t)(in_end - in) / W, out,
+                                                              (size_t)(out_end - out));
 #endif
-            if constexpr (K == fast_kernel::scalar && W == 1)
-                run = copy_ascii_swar(in, (size_t)(in_end - in), out, (size_t)(out_end - out));
-            in += W * run, out += run;
+                if constexpr (W == 1)
+                    run += copy_ascii_swar(in + run, (size_t)(in_end - in) - run, out + run,
+                                           (size_t)(out_end - out) - run);
+                in += W * run, out += run;
+            }
             continue;
         }
         if (out_end - out < 2)

@@ -3,7 +3,10 @@
 // without its fast path, of glibc's iconv(3) and of ICU, on the same inputs in
 // one run (best of 5 whole-input conversions), and the ratios. Not a test.
 //
-//   fast_path_speed [module folder] [reference module folder]
+//   fast_path_speed [module folder] [reference module folder] [module] [input]
+//
+// The last two, when given, measure only that module's fast path on that
+// input (real, zipf or ascii), many times over, for a profiler.
 //
 // Inputs: the translations of the zh_TW/zh_HK message catalogues (real
 // text), Zipf-distributed mapped CJK characters, and ASCII.
@@ -201,7 +204,11 @@ int main(int argc, char **argv)
     };
     std::printf("%-26s %-6s %9s %9s %9s %9s %8s %8s\n", "module", "input", "ns/char", "general",
                 "glibc", "ICU", "x glibc", "x ICU");
+    const char *only_module = argc > 3 ? argv[3] : nullptr;
+    const char *only_input = argc > 4 ? argv[4] : nullptr;
     for (const direction &d : directions) {
+        if (only_module && std::strcmp(only_module, d.module) != 0)
+            continue;
         converter fast = open_module(dir, d.module, "fast");
         converter ref = open_module(ref_dir, d.module, "general");
         converter glibc = open_glibc(d.glibc_to, d.glibc_from);
@@ -221,6 +228,12 @@ int main(int argc, char **argv)
                                                  : convert_with(to_form, big5);
             std::vector<char> out(text.size() * 4 + 64);
             const size_t chars = in.cps.size();
+            if (only_input) {
+                if (std::strcmp(only_input, in.name) == 0)
+                    for (int i = 0; i < 200; i++)
+                        run_once(fast, text, out);
+                continue;
+            }
             double f = best_ns(fast, text, chars, out), r = best_ns(ref, text, chars, out);
             double g = best_ns(glibc, text, chars, out), u = best_ns(icu, text, chars, out);
             std::printf("%-26s %-6s %9.2f %9.2f %9.2f %9.2f %8.2f %8.2f\n", d.module, in.name, f, r,
