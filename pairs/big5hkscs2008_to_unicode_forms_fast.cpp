@@ -128,22 +128,17 @@ struct ucs2_target {
 };
 
 // The writer of this module's target form.
+constexpr fast_form TARGET_FORM = FAST_FORM_OF(ICV_TARGET_DESC);
 using target = std::conditional_t<
-    same_desc(ICV_TARGET_DESC, utf8_desc), utf8_target,
+    TARGET_FORM == FAST_FORM_UTF8, utf8_target,
     std::conditional_t<
-        same_desc(ICV_TARGET_DESC, utf16be_desc), utf16_target<unit_order::big>,
+        TARGET_FORM == FAST_FORM_UTF16BE, utf16_target<unit_order::big>,
         std::conditional_t<
-            same_desc(ICV_TARGET_DESC, utf16le_desc), utf16_target<unit_order::little>,
+            TARGET_FORM == FAST_FORM_UTF16LE, utf16_target<unit_order::little>,
             std::conditional_t<
-                same_desc(ICV_TARGET_DESC, utf32be_desc), utf32_target<unit_order::big>,
-                std::conditional_t<same_desc(ICV_TARGET_DESC, utf32le_desc),
+                TARGET_FORM == FAST_FORM_UTF32BE, utf32_target<unit_order::big>,
+                std::conditional_t<TARGET_FORM == FAST_FORM_UTF32LE,
                                    utf32_target<unit_order::little>, ucs2_target>>>>>;
-static_assert(same_desc(ICV_TARGET_DESC, utf8_desc) || same_desc(ICV_TARGET_DESC, utf16be_desc) ||
-                  same_desc(ICV_TARGET_DESC, utf16le_desc) ||
-                  same_desc(ICV_TARGET_DESC, utf32be_desc) ||
-                  same_desc(ICV_TARGET_DESC, utf32le_desc) ||
-                  same_desc(ICV_TARGET_DESC, ucs2be_desc),
-              "the target is a Unicode form");
 
 bool target_is_set_up(const generic_iconv_state *st)
 {

@@ -35,11 +35,24 @@ inline fast_kernel choose_fast_kernel(const char *forced, bool cpu_has_avx2)
     return cpu_has_avx2 ? fast_kernel::avx2 : fast_kernel::scalar;
 }
 
-/* Whether a and b are the same codec, at compile time: picks a module's form. */
-constexpr bool same_desc(const encoding_desc &a, const encoding_desc &b)
-{
-    return &a == &b;
-}
+/* The Unicode form of a descriptor named by the build (ICV_SOURCE_DESC or
+ * ICV_TARGET_DESC), as a constant: FAST_FORM_OF(utf8_desc) is FAST_FORM_UTF8. */
+enum fast_form {
+    FAST_FORM_UTF8,
+    FAST_FORM_UTF16BE,
+    FAST_FORM_UTF16LE,
+    FAST_FORM_UTF32BE,
+    FAST_FORM_UTF32LE,
+    FAST_FORM_UCS2BE
+};
+#define FAST_FORM_OF_utf8_desc FAST_FORM_UTF8
+#define FAST_FORM_OF_utf16be_desc FAST_FORM_UTF16BE
+#define FAST_FORM_OF_utf16le_desc FAST_FORM_UTF16LE
+#define FAST_FORM_OF_utf32be_desc FAST_FORM_UTF32BE
+#define FAST_FORM_OF_utf32le_desc FAST_FORM_UTF32LE
+#define FAST_FORM_OF_ucs2be_desc FAST_FORM_UCS2BE
+#define FAST_FORM_OF(desc) FAST_FORM_OF_NAME(desc)
+#define FAST_FORM_OF_NAME(desc) FAST_FORM_OF_##desc
 
 namespace
 {

@@ -113,19 +113,16 @@ template <unit_order O> struct utf32_source {
 };
 
 // The reader of this module's source form.
+constexpr fast_form SOURCE_FORM = FAST_FORM_OF(ICV_SOURCE_DESC);
+static_assert(SOURCE_FORM != FAST_FORM_UCS2BE, "UCS-2BE has a fast path of its own");
 using source = std::conditional_t<
-    same_desc(ICV_SOURCE_DESC, utf8_desc), utf8_source,
+    SOURCE_FORM == FAST_FORM_UTF8, utf8_source,
     std::conditional_t<
-        same_desc(ICV_SOURCE_DESC, utf16be_desc), utf16_source<unit_order::big>,
+        SOURCE_FORM == FAST_FORM_UTF16BE, utf16_source<unit_order::big>,
         std::conditional_t<
-            same_desc(ICV_SOURCE_DESC, utf16le_desc), utf16_source<unit_order::little>,
-            std::conditional_t<same_desc(ICV_SOURCE_DESC, utf32be_desc),
-                               utf32_source<unit_order::big>, utf32_source<unit_order::little>>>>>;
-static_assert(same_desc(ICV_SOURCE_DESC, utf8_desc) || same_desc(ICV_SOURCE_DESC, utf16be_desc) ||
-                  same_desc(ICV_SOURCE_DESC, utf16le_desc) ||
-                  same_desc(ICV_SOURCE_DESC, utf32be_desc) ||
-                  same_desc(ICV_SOURCE_DESC, utf32le_desc),
-              "the source is a Unicode form");
+            SOURCE_FORM == FAST_FORM_UTF16LE, utf16_source<unit_order::little>,
+            std::conditional_t<SOURCE_FORM == FAST_FORM_UTF32BE, utf32_source<unit_order::big>,
+                               utf32_source<unit_order::little>>>>>;
 
 bool fast_path_applies(const generic_iconv_state *st)
 {
