@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -31,7 +32,7 @@ loaded load(const char *path)
 // Each module under test that has a build without its fast path.
 class FastPath : public ::testing::TestWithParam<module_param>
 {
-protected:
+public:
     void SetUp() override
     {
         m = GetParam().module;
@@ -123,12 +124,15 @@ call_result convert(const loaded &m, void *cd, const char *in, size_t in_len, si
     return {r, il, ol, err, st->comp_buf_len, st->restore_buf_len, out};
 }
 
-TEST_P(FastPath, SameAsReferenceForRandomCallSequences)
+// Runs `iterations` texts of make_text through both modules with random
+// flags, splits and rooms, comparing every call.
+void expect_same_for_random_calls(const FastPath &t, std::mt19937 &rng, int iterations,
+                                  const std::function<bytes(std::mt19937 &)> &make_text)
 {
-    std::mt19937 rng(20261220);
-    for (int iter = 0; iter < 4000; iter++) {
+    const loaded &fast = t.fast, &ref = t.ref;
+    for (int iter = 0; iter < iterations; iter++) {
         SCOPED_TRACE(iter);
-        const bytes text = random_text(rng, src());
+        const bytes text = make_text(rng);
         uint32_t flags = random_flags(rng);
         void *a = fast.e->icv_open_attr((int)flags, nullptr);
         void *b = ref.e->icv_open_attr((int)flags, nullptr);
@@ -147,8 +151,9 @@ TEST_P(FastPath, SameAsReferenceForRandomCallSequences)
             call_result y = convert(ref, b, text.data() + pos, chunk, room, false);
             ASSERT_EQ(x, y);
             pos += chunk - x.in_left;
+            // a caller that skips a unit
             if (x.result == (size_t)-1 && (x.err == EILSEQ || x.err == EINVAL))
-                pos += std::min(src().ascii_width, text.size() - pos); // a caller that skips a unit
+                pos += std::min(t.src().ascii_width, text.size() - pos);
             if (std::uniform_int_distribution<int>(0, 9)(rng) == 0) {
                 int f = (int)random_flags(rng);
                 fast.e->icv_iconvctl(a, CVCTL_SET_FLAGS, &f);
@@ -161,6 +166,67 @@ TEST_P(FastPath, SameAsReferenceForRandomCallSequences)
         fast.e->icv_close(a);
         ref.e->icv_close(b);
     }
+}
+
+TEST_P(FastPath, SameAsReferenceForRandomCallSequences)
+{
+    std::mt19937 rng(20261220);
+    expect_same_for_random_calls(*this, rng, 4000,
+                                 [this](std::mt19937 &r) { return random_text(r, src()); });
+}
+
+// Pieces that reach every stop of the fast paths between the Unicode forms and
+// Big5-HKSCS: ASCII runs long enough for the block copies, mapped characters,
+// and what must stop a run in the module's source form.
+std::vector<bytes> stop_pieces(const text_form &src)
+{
+    std::vector<bytes> pieces = {src.encode(0x4E00), src.encode(0x9F98), src.encode(0x5341),
+                                 src.encode(0x0000), src.illegal_unit};
+    if (src.is_unicode) {
+        for (uint32_t cp : {0x00CAu, 0x00EAu, 0x0304u, 0xFEFFu, 0x20021u, 0x2F9D4u, 0xFFFDu})
+            pieces.push_back(src.encode(cp));
+        pieces.push_back(src.encode(0x00EA) + src.encode(0x030C));
+        // Ill-formed units a reader may get wrong: overlong forms, surrogates,
+        // values above U+10FFFF, a sequence cut short before ASCII.
+        const std::string_view name = src.name;
+        const char *ill_formed[] = {"C0 80",    "E0 82 A2", "ED A0 80", "F4 90 80 80",
+                                    "E4 B8 41", "F0 A0 80", "80",       "C2"};
+        if (name == "UTF-8")
+            for (const char *b : ill_formed)
+                pieces.push_back(hex(b));
+        if (name.substr(0, 6) == "UTF-16")
+            pieces.push_back(src.encode(0xDC00) + src.encode(0xD800) + src.encode(0x41));
+        if (name.substr(0, 6) == "UTF-32")
+            pieces.push_back(name == "UTF-32BE" ? hex("00 11 00 00") : hex("00 00 11 00"));
+    } else {
+        // The composed codes, codes without a character, bad trail bytes and a
+        // lead byte before ASCII.
+        for (const char *code : {"8862", "8864", "88A3", "88A5", "8140", "A3E1", "817F", "A480",
+                                 "A4FF", "A441", "FF", "F9FE", "8740"})
+            pieces.push_back(hex(code));
+    }
+    return pieces;
+}
+
+TEST_P(FastPath, SameAsReferenceForLongAsciiRunsAndEveryStop)
+{
+    const std::vector<bytes> pieces = stop_pieces(src());
+    std::mt19937 rng(77);
+    expect_same_for_random_calls(*this, rng, 1500, [&](std::mt19937 &r) {
+        bytes text;
+        const size_t n = std::uniform_int_distribution<size_t>(0, 12)(r);
+        for (size_t i = 0; i < n; i++) {
+            const size_t run = std::uniform_int_distribution<size_t>(0, 80)(r);
+            std::string ascii;
+            for (size_t k = 0; k < run; k++)
+                ascii += (char)std::uniform_int_distribution<int>(0x20, 0x7E)(r);
+            text += src().ascii(ascii);
+            text += pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(r)];
+        }
+        if (std::uniform_int_distribution<int>(0, 5)(r) == 0)
+            text += src().cut_unit;
+        return text;
+    });
 }
 
 TEST_P(FastPath, LongRunsAcrossBlockBoundariesWithEveryRoom)

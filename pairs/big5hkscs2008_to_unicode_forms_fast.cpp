@@ -1,0 +1,228 @@
+/*
+ * Fast path of the modules from Big5-HKSCS:2008 to a Unicode form (UTF-8,
+ * UTF-16BE/LE, UTF-32BE/LE, UCS-2BE), compiled for each with its target
+ * codec (ICV_TARGET_DESC). A plain character is an ASCII byte other than
+ * NUL, or a two-byte code that the fast decoding table maps
+ * (pairs/big5hkscs2008_fast_tables.h), which holds exactly the codec's code
+ * points and leaves out the four codes that stand for two code points, whose
+ * expansion stays the general pass's. Anything else (a byte that begins no
+ * code, a code without a character, a cut-off lead byte, a code point the
+ * target form cannot hold) and lack of room for the next character end the
+ * run there, and the engine's general pass takes over at exactly that
+ * character. ASCII runs go 32 bytes at a time where the CPU has AVX2.
+ *
+ * It applies only while the handle needs no special treatment: byte mode on
+ * both sides, nothing pending, no restore flag, no direct converter,
+ * expansion mode, the module's own codecs, and for UCS-2 the target's state
+ * already set up by an earlier write.
+ */
+#include <string.h>
+
+#include <type_traits>
+
+#include "encodings/UCS-2.h"
+#include "encodings/utf_common.h"
+#include "generic_iconv/engine_internal.h"
+#include "pairs/big5hkscs2008_fast_tables.h"
+#include "pairs/fast_kernel.h"
+
+#if !defined(ICV_TARGET_DESC)
+#error "ICV_TARGET_DESC must be defined by the build"
+#endif
+
+namespace
+{
+
+/* Each writer puts a code point of 1..U+10FFFF at out when it fits before
+ * end and the form holds it; false otherwise, nothing written. */
+struct utf8_target {
+    static constexpr size_t width = 1;
+    static constexpr unit_order order = unit_order::big;
+    static bool write(unsigned char *&out, unsigned char *end, uint32_t cp)
+    {
+        const size_t room = (size_t)(end - out);
+        if (cp < 0x800) {
+            if (cp < 0x80) {
+                if (room < 1)
+                    return false;
+                *out++ = (unsigned char)cp;
+                return true;
+            }
+            if (room < 2)
+                return false;
+            out[0] = (unsigned char)(0xC0 | cp >> 6);
+            out[1] = (unsigned char)(0x80 | (cp & 0x3F));
+            out += 2;
+        } else if (cp < 0x10000) {
+            if (room < 3)
+                return false;
+            out[0] = (unsigned char)(0xE0 | cp >> 12);
+            out[1] = (unsigned char)(0x80 | (cp >> 6 & 0x3F));
+            out[2] = (unsigned char)(0x80 | (cp & 0x3F));
+            out += 3;
+        } else {
+            if (room < 4)
+                return false;
+            out[0] = (unsigned char)(0xF0 | cp >> 18);
+            out[1] = (unsigned char)(0x80 | (cp >> 12 & 0x3F));
+            out[2] = (unsigned char)(0x80 | (cp >> 6 & 0x3F));
+            out[3] = (unsigned char)(0x80 | (cp & 0x3F));
+            out += 4;
+        }
+        return true;
+    }
+};
+
+template <unit_order O> constexpr utf_byte_order byte_order_of()
+{
+    return O == unit_order::big ? utf_byte_order::big : utf_byte_order::little;
+}
+
+template <unit_order O> struct utf16_target {
+    static constexpr size_t width = 2;
+    static constexpr unit_order order = O;
+    static bool write(unsigned char *&out, unsigned char *end, uint32_t cp)
+    {
+        const size_t room = (size_t)(end - out);
+        if (cp < 0x10000) {
+            if (room < 2)
+                return false;
+            store_code_unit<byte_order_of<O>(), 2>(out, cp);
+            out += 2;
+            return true;
+        }
+        if (room < 4)
+            return false;
+        store_code_unit<byte_order_of<O>(), 2>(out, 0xD800u | (cp - 0x10000u) >> 10);
+        store_code_unit<byte_order_of<O>(), 2>(out + 2, 0xDC00u | (cp & 0x3FFu));
+        out += 4;
+        return true;
+    }
+};
+
+template <unit_order O> struct utf32_target {
+    static constexpr size_t width = 4;
+    static constexpr unit_order order = O;
+    static bool write(unsigned char *&out, unsigned char *end, uint32_t cp)
+    {
+        if (end - out < 4)
+            return false;
+        store_code_unit<byte_order_of<O>(), 4>(out, cp);
+        out += 4;
+        return true;
+    }
+};
+
+/* UCS-2 holds U+0001..U+FFFD without the surrogates, which Big5 never gives. */
+struct ucs2_target {
+    static constexpr size_t width = 2;
+    static constexpr unit_order order = unit_order::big;
+    static bool write(unsigned char *&out, unsigned char *end, uint32_t cp)
+    {
+        if (cp >= 0xFFFE || end - out < 2)
+            return false;
+        store_code_unit<utf_byte_order::big, 2>(out, cp);
+        out += 2;
+        return true;
+    }
+};
+
+// The writer of this module's target form.
+constexpr fast_form TARGET_FORM = FAST_FORM_OF(ICV_TARGET_DESC);
+using target = std::conditional_t<
+    TARGET_FORM == FAST_FORM_UTF8, utf8_target,
+    std::conditional_t<
+        TARGET_FORM == FAST_FORM_UTF16BE, utf16_target<unit_order::big>,
+        std::conditional_t<
+            TARGET_FORM == FAST_FORM_UTF16LE, utf16_target<unit_order::little>,
+            std::conditional_t<
+                TARGET_FORM == FAST_FORM_UTF32BE, utf32_target<unit_order::big>,
+                std::conditional_t<TARGET_FORM == FAST_FORM_UTF32LE,
+                                   utf32_target<unit_order::little>, ucs2_target>>>>>;
+
+bool target_is_set_up(const generic_iconv_state *st)
+{
+    if constexpr (std::is_same_v<target, ucs2_target>) {
+        const void *udata = st->to_enc_udata;
+        return udata != NULL && (((const ucs2_udata *)udata)->state & UCS2_SETUP_MASK) != 0;
+    }
+    return true;
+}
+
+bool fast_path_applies(const generic_iconv_state *st)
+{
+    return st->from_enc == &big5hk2008_desc && st->to_enc == &ICV_TARGET_DESC && !st->from_wchar &&
+           !st->to_wchar && st->direct_inc_conv == NULL && st->comp_buf_len == 0 &&
+           st->restore_buf_len == 0 && (st->behavior_flags & ICV_RESTORE_FLAGS) == 0 &&
+           st->comp_mode == 1 && target_is_set_up(st);
+}
+
+/* Converts plain characters from in until one is not plain or does not fit. */
+template <fast_kernel K>
+__attribute__((always_inline)) inline void decode(const unsigned char *&in_pos,
+                                                  const unsigned char *in_end,
+                                                  unsigned char *&out_pos, unsigned char *out_end)
+{
+    // Local copies: stores through out could otherwise alias the callers' pointers.
+    const unsigned char *in = in_pos;
+    unsigned char *out = out_pos;
+    constexpr size_t W = target::width;
+    while (in < in_end) {
+        const unsigned lead = in[0];
+        if (lead < 0x80) {
+            if (lead == 0 || (size_t)(out_end - out) < W)
+                break;
+            store_code_unit<byte_order_of<target::order>(), W>(out, lead);
+            in++, out += W;
+            if (begins_ascii_block<1, unit_order::big>(in, in_end)) {
+                size_t run = 0;
+#if defined(__x86_64__)
+                if constexpr (K == fast_kernel::avx2)
+                    run = widen_ascii_avx2<W, target::order>(in, (size_t)(in_end - in), out,
+                                                             (size_t)(out_end - out) / W);
+#endif
+                if constexpr (W == 1)
+                    run += copy_ascii_swar(in + run, (size_t)(in_end - in) - run, out + run,
+                                           (size_t)(out_end - out) - run);
+                in += run, out += W * run;
+            }
+            continue;
+        }
+        if (in_end - in < 2)
+            break;
+        const uint32_t cp = fast_decode_lookup(lead, in[1]);
+        if (cp == 0 || !target::write(out, out_end, cp))
+            break;
+        in += 2;
+    }
+    in_pos = in;
+    out_pos = out;
+}
+
+void decode_scalar(const unsigned char *&in, const unsigned char *in_end, unsigned char *&out,
+                   unsigned char *out_end)
+{
+    decode<fast_kernel::scalar>(in, in_end, out, out_end);
+}
+
+#if defined(__x86_64__)
+ICV_AVX2 void decode_avx2(const unsigned char *&in, const unsigned char *in_end,
+                          unsigned char *&out, unsigned char *out_end)
+{
+    decode<fast_kernel::avx2>(in, in_end, out, out_end);
+}
+#else
+const fast_loop decode_avx2 = decode_scalar;
+#endif
+
+void fast_path_run(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, char **outbuf,
+                   size_t *outbytesleft)
+{
+    run_fast_loop(st, decode_scalar, decode_avx2, inbuf, inbytesleft, outbuf, outbytesleft);
+}
+
+const icv_fast_path fast_path = {fast_path_applies, fast_path_run};
+
+} // namespace
+
+extern "C" const icv_fast_path *const icv_pair_fast_path = &fast_path;
