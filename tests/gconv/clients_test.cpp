@@ -69,6 +69,23 @@ TEST_F(Clients, VimWritesWhatIcvconvWrites)
     EXPECT_EQ(hex(read_file(written)), hex(icvconv_of_utf8(utf8_text)));
 }
 
+TEST_F(Clients, VimWritesPlaneTwoAsIcvconvWritesIt)
+{
+    // U+20021, U+2ADFF, U+2F9D4 and a composed pair, read by glibc from
+    // vim's UTF-8 into its internal form: the bytes of icvconv -f UTF-8.
+    const std::string text = "A\xF0\xA0\x80\xA1\xF0\xAA\xB7\xBF\xF0\xAF\xA7\x94"
+                             "\xC3\x8A\xCC\x84\n";
+    const fs::path file = input("vim-plane-2.txt", text);
+    const fs::path written = dir / "vim-plane-2-out";
+    const run_result r = vim_write(file, "big5-hkscs2008", written, dir / "vim-plane-2-messages");
+    EXPECT_EQ(r.exit_code, 0) << read_file(dir / "vim-plane-2-messages");
+    const run_result icvconv =
+        run(quote(ICV_TEST_ICVCONV) + " -f UTF-8 -t BIG5-HKSCS2008 " + quote(file));
+    ASSERT_EQ(icvconv.exit_code, 0) << icvconv.err;
+    EXPECT_EQ(hex(icvconv.out), "41 9C 71 87 DC 8F F0 88 62 0A");
+    EXPECT_EQ(hex(read_file(written)), hex(icvconv.out));
+}
+
 TEST_F(Clients, MsgconvReachesTheModuleByGlibcsNameOnlyThroughTheOptInFolder)
 {
     const std::string msgstr = "A\xC3\x8A\xCC\x84\xE4\xB8\x80\xE2\x95\x9E";

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -97,27 +98,32 @@ std::string written(const unsigned char *from, const unsigned char *to)
 
 } // namespace
 
-TEST(GconvEntry, InitAcceptsOnlyItsConversion)
+TEST(GconvEntry, InitAcceptsOnlyItsConversions)
 {
     adapter a;
     ASSERT_TRUE(a.gconv && a.init && a.end) << dlerror();
+    // Accepted rows with the buffer sizes glibc is told: bytes of one source
+    // character (least, most) and of what one character produces (least, most).
     const struct {
         const char *from, *to;
         int status;
+        int needed[4];
     } rows[] = {
-        {"UNICODEBIG//", "BIG5-HKSCS2008//", __GCONV_OK},
-        {"INTERNAL", "BIG5-HKSCS2008//", __GCONV_NOCONV},
-        {"BIG5-HKSCS2008//", "UNICODEBIG//", __GCONV_NOCONV},
-        {"UNICODEBIG//", "BIG5HKSCS//", __GCONV_NOCONV},
+        {"UNICODEBIG//", "BIG5-HKSCS2008//", __GCONV_OK, {2, 2, 1, 4}},
+        {"INTERNAL", "BIG5-HKSCS2008//", __GCONV_OK, {4, 4, 1, 4}},
+        {"BIG5-HKSCS2008//", "INTERNAL", __GCONV_OK, {1, 2, 4, 8}},
+        {"BIG5-HKSCS2008//", "UNICODEBIG//", __GCONV_NOCONV, {}},
+        {"UNICODEBIG//", "BIG5HKSCS//", __GCONV_NOCONV, {}},
+        {"INTERNAL", "UNICODEBIG//", __GCONV_NOCONV, {}},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(std::string(r.from) + " -> " + r.to);
         open_step s(a, r.from, r.to);
         EXPECT_EQ(s.init_status, r.status);
         if (r.status == __GCONV_OK) {
-            EXPECT_EQ(s.step.__min_needed_from, 2);
-            EXPECT_EQ(s.step.__max_needed_from, 2);
-            EXPECT_EQ(s.step.__min_needed_to, 1);
+            const int needed[4] = {s.step.__min_needed_from, s.step.__max_needed_from,
+                                   s.step.__min_needed_to, s.step.__max_needed_to};
+            EXPECT_TRUE(std::equal(needed, needed + 4, r.needed));
             EXPECT_EQ(s.step.__stateful, 1);
         }
     }

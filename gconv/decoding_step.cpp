@@ -1,0 +1,151 @@
+// See decoding_step.h.
+#include "gconv/decoding_step.h"
+
+#include <string.h>
+
+#include "gconv/call_handle.h"
+#include "generic_iconv/icv_assert.h"
+
+namespace icv_gconv
+{
+namespace
+{
+
+constexpr size_t code_point_bytes = 4;
+
+// Writes the waiting code point at *out, if there is one: false when it does
+// not fit (it keeps waiting).
+bool hand_over_waiting(__mbstate_t *state, unsigned char **out, const unsigned char *out_end)
+{
+    const uint32_t waiting = held_code_point(state);
+    if (waiting == 0)
+        return true;
+    if (static_cast<size_t>(out_end - *out) < code_point_bytes)
+        return false;
+    memcpy(*out, &waiting, code_point_bytes);
+    *out += code_point_bytes;
+    hold_code_point(state, 0);
+    return true;
+}
+
+// The waiting code point, then the module's output for the input.
+pass_result decode_pass(const call_handle &h, __mbstate_t *state, const unsigned char **in,
+                        const unsigned char *in_end, unsigned char **out, unsigned char *out_end)
+{
+    if (!hand_over_waiting(state, out, out_end))
+        return {__GCONV_FULL_OUTPUT, 0, 0};
+    return h.convert(in, in_end, out, out_end);
+}
+
+// Converts the round again from its start with the output cut where the next
+// step stopped (`taken`), so that the input ends at the same character.
+pass_result back_up(const step_state &s, const call_handle &h, __mbstate_t *state,
+                    const unsigned char **in, const unsigned char *in_end, unsigned char *out_start,
+                    const unsigned char *taken)
+{
+    unsigned char *out = out_start;
+    const pass_result p =
+        decode_pass(h, state, in, in_end, &out, const_cast<unsigned char *>(taken));
+    if (out == taken)
+        return p;
+    // The next step took the first code point of a composed code: the code
+    // is consumed, its second code point waits.
+    ICV_ASSERT(taken - out == code_point_bytes, "taken - out == code_point_bytes");
+    unsigned char pair[2 * code_point_bytes];
+    unsigned char *pair_end = pair;
+    const unsigned char *code_end = *in + s.r.max_needed_from;
+    h.convert(in, code_end < in_end ? code_end : in_end, &pair_end, pair + sizeof pair);
+    ICV_ASSERT(pair_end == pair + sizeof pair && memcmp(pair, out, code_point_bytes) == 0,
+               "pair_end == pair + sizeof pair && memcmp(pair, out, code_point_bytes) == 0");
+    uint32_t second;
+    memcpy(&second, pair + code_point_bytes, sizeof second);
+    hold_code_point(state, second);
+    return p;
+}
+
+} // namespace
+
+int decode_input(step_state &s, __gconv_step *step, __gconv_step_data *data,
+                 const unsigned char **inptrp, const unsigned char *inend,
+                 unsigned char **outbufstart, size_t *irreversible, int consume_incomplete,
+                 __gconv_fct next)
+{
+    const call_handle h(s, data->__flags, 0);
+    if (!h.ok())
+        return __GCONV_ILLEGAL_DESCRIPTOR; // glibc has no status for lack of memory
+    size_t lost = 0;
+    int status;
+    if (next == nullptr || outbufstart != nullptr) {
+        // The last step, or a re-entrant call: the output stays where it is written.
+        unsigned char *out = outbufstart != nullptr ? *outbufstart : data->__outbuf;
+        const pass_result p =
+            decode_pass(h, data->__statep, inptrp, inend, &out, data->__outbufend);
+        lost = p.replaced + p.skipped;
+        status = p.status;
+        if (outbufstart != nullptr) {
+            *outbufstart = out;
+        } else {
+            data->__outbuf = out;
+            ++data->__invocation_counter;
+        }
+    } else {
+        bool skipped = false;
+        do {
+            const unsigned char *const round_in = *inptrp;
+            const __mbstate_t round_state = *data->__statep;
+            unsigned char *const out_start = data->__outbuf;
+            unsigned char *out = out_start;
+            pass_result p = decode_pass(h, data->__statep, inptrp, inend, &out, data->__outbufend);
+            ++data->__invocation_counter;
+            status = p.status;
+            if (out > out_start) {
+                const unsigned char *taken = out_start;
+                const int result = next(step + 1, data + 1, &taken, out, nullptr, irreversible, 0,
+                                        consume_incomplete);
+                if (result != __GCONV_EMPTY_INPUT) {
+                    if (taken != out) {
+                        *inptrp = round_in;
+                        *data->__statep = round_state;
+                        p = back_up(s, h, data->__statep, inptrp, inend, out_start, taken);
+                    }
+                    status = result;
+                } else if (status == __GCONV_FULL_OUTPUT) {
+                    status = __GCONV_OK; // all handed over: another round
+                }
+            }
+            lost += p.replaced + p.skipped;
+            skipped = skipped || p.skipped > 0;
+        } while (status == __GCONV_OK);
+        // Skipped units are reported at the end, as glibc's modules do.
+        if (status == __GCONV_EMPTY_INPUT && skipped)
+            status = __GCONV_ILLEGAL_INPUT;
+    }
+    if (irreversible != nullptr)
+        *irreversible += lost;
+    return status;
+}
+
+int decode_end_of_input(__gconv_step *step, __gconv_step_data *data, size_t *irreversible,
+                        int consume_incomplete, __gconv_fct next)
+{
+    if (next == nullptr) {
+        return hand_over_waiting(data->__statep, &data->__outbuf, data->__outbufend)
+                   ? __GCONV_OK
+                   : __GCONV_FULL_OUTPUT;
+    }
+    if (held_code_point(data->__statep) != 0) {
+        unsigned char *out = data->__outbuf;
+        const __mbstate_t before = *data->__statep;
+        hand_over_waiting(data->__statep, &out, data->__outbufend);
+        const unsigned char *taken = data->__outbuf;
+        const int result =
+            next(step + 1, data + 1, &taken, out, nullptr, irreversible, 0, consume_incomplete);
+        if (taken != out)
+            *data->__statep = before;
+        if (result != __GCONV_EMPTY_INPUT)
+            return result;
+    }
+    return next(step + 1, data + 1, nullptr, nullptr, nullptr, irreversible, 1, consume_incomplete);
+}
+
+} // namespace icv_gconv
