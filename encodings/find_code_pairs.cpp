@@ -13,10 +13,9 @@
  */
 #include "encodings/find_code_pairs.h"
 
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
-
-#include <stddef.h>
 
 #include "encodings/encoding_common.h"
 
