@@ -12,11 +12,36 @@
 
 #include "icv/encoding_desc.h"
 
-/* rows[i] = index of the row found for keys[i] in tab[0..last], or -1.
- * Runs the searches in lockstep where the CPU has AVX2, the plain search
- * otherwise. */
+/* The ways to run the searches. */
+typedef enum find_kernel {
+    FIND_KERNEL_SCALAR,        /* the plain search, one key after the other */
+    FIND_KERNEL_AVX2,          /* 4-lane vectors, probe keys read by scalar loads */
+    FIND_KERNEL_AVX2_GATHER,   /* 8-lane vectors, probe keys gathered */
+    FIND_KERNEL_AVX512,        /* the 4-lane kernel with 32 registers, more keys in flight */
+    FIND_KERNEL_AVX512_GATHER, /* the gathering kernel with 32 registers */
+    FIND_KERNEL_COUNT
+} find_kernel;
+
+/* "scalar", "avx2", "avx2_gather", "avx512", "avx512_gather". */
+const char *find_kernel_name(find_kernel k);
+
+/* Nonzero when this CPU has the instructions kernel k needs. */
+int find_kernel_supported(find_kernel k);
+
+/* The kernel find_code_pairs runs, chosen once when the library is loaded,
+ * by the CPU's features. For tests, the environment variable ICV_FAST_KERNEL
+ * (set before the library is loaded, never changed afterwards) may name a
+ * kernel; one that is unknown or that the CPU lacks leaves the choice as it
+ * is. */
+find_kernel find_kernel_in_use(void);
+
+/* rows[i] = index of the row found for keys[i] in tab[0..last], or -1. */
 void find_code_pairs(const code_pair *tab, int32_t last, const uint32_t *keys, size_t n,
                      int32_t *rows);
+
+/* The same with kernel k, which must be supported. */
+void find_code_pairs_with(find_kernel k, const code_pair *tab, int32_t last, const uint32_t *keys,
+                          size_t n, int32_t *rows);
 
 /* The same with the plain search only; the reference for tests. */
 void find_code_pairs_plain(const code_pair *tab, int32_t last, const uint32_t *keys, size_t n,

@@ -362,9 +362,11 @@ commit_all_simd(const unsigned char *in, size_t count, const uint16_t *codes, un
     return commit_all(in + 2 * i, count - i, codes + k, out);
 }
 
+/* Every kernel but the scalar one needs AVX2; a forced scalar kernel runs
+ * the plain passes too. */
 bool cpu_has_simd_passes()
 {
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return find_kernel_in_use() != FIND_KERNEL_SCALAR && __builtin_cpu_supports("popcnt");
 }
 #endif
 

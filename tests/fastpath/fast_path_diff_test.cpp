@@ -1,15 +1,18 @@
 // The module with its fast path against the same module without it: the same
 // call sequence on both must give the same bytes, results, errno, pointers and
 // pending state after every call, for random text, flags and buffer sizes.
+// The suite runs once per search kernel, named by ICV_FAST_KERNEL.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <ostream>
 #include <random>
 #include <vector>
 
+#include "encodings/find_code_pairs.h"
 #include "icv/generic_iconv.h"
 #include "loaded_module.h"
 #include "module_list.h"
@@ -35,6 +38,11 @@ class FastPath : public ::testing::TestWithParam<module_param>
 public:
     void SetUp() override
     {
+        // The modules choose their kernel as this process's copy does.
+        if (const char *forced = std::getenv("ICV_FAST_KERNEL")) {
+            if (std::strcmp(find_kernel_name(find_kernel_in_use()), forced) != 0)
+                GTEST_SKIP() << "this CPU lacks the instructions of the kernel " << forced;
+        }
         m = GetParam().module;
         if (*m->reference == 0)
             GTEST_SKIP() << "no build without the fast path";

@@ -1,7 +1,10 @@
-// The lockstep search must return exactly the row of the plain search, for
-// every key, repeated keys included, in every position of a batch.
+// Every kernel of the lockstep search must return exactly the row of the plain
+// search, for every key, repeated keys included, in every position of a batch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "encodings/find_code_pairs.h"
@@ -12,16 +15,33 @@ namespace
 
 constexpr int32_t LAST = 18470 - 1;
 
-void expect_same_rows(const std::vector<uint32_t> &keys)
+// Each kernel this CPU runs; the others are skipped.
+class FindCodePairs : public ::testing::TestWithParam<find_kernel>
 {
-    std::vector<int32_t> fast(keys.size()), plain(keys.size());
-    find_code_pairs(unicode_big5hk2008_tab, LAST, keys.data(), keys.size(), fast.data());
-    find_code_pairs_plain(unicode_big5hk2008_tab, LAST, keys.data(), keys.size(), plain.data());
-    for (size_t i = 0; i < keys.size(); i++)
-        ASSERT_EQ(fast[i], plain[i]) << "key U+" << std::hex << keys[i];
-}
+protected:
+    void SetUp() override
+    {
+        if (!find_kernel_supported(GetParam()))
+            GTEST_SKIP() << "this CPU lacks the instructions of " << find_kernel_name(GetParam());
+    }
 
-TEST(FindCodePairs, EveryUnicodeKeyGivesThePlainSearchRow)
+    void expect_same_rows(const code_pair *tab, int32_t last, const std::vector<uint32_t> &keys)
+    {
+        std::vector<int32_t> fast(keys.size()), plain(keys.size());
+        find_code_pairs_with(GetParam(), tab, last, keys.data(), keys.size(), fast.data());
+        find_code_pairs_plain(tab, last, keys.data(), keys.size(), plain.data());
+        for (size_t i = 0; i < keys.size(); i++)
+            ASSERT_EQ(fast[i], plain[i])
+                << "key " << std::hex << keys[i] << " at " << std::dec << i;
+    }
+
+    void expect_same_rows(const std::vector<uint32_t> &keys)
+    {
+        expect_same_rows(unicode_big5hk2008_tab, LAST, keys);
+    }
+};
+
+TEST_P(FindCodePairs, EveryUnicodeKeyGivesThePlainSearchRow)
 {
     std::vector<uint32_t> keys;
     for (uint32_t k = 0; k <= 0x10FFFF; k++)
@@ -32,7 +52,25 @@ TEST(FindCodePairs, EveryUnicodeKeyGivesThePlainSearchRow)
     expect_same_rows(keys);
 }
 
-TEST(FindCodePairs, RepeatedKeysAndBatchTailsInAnyPosition)
+TEST_P(FindCodePairs, EveryTableKeyInShuffledBatchesOfEveryLength)
+{
+    // Each row's key, so that every lane meets every path through the table,
+    // in batches of 1 to 70 keys (every tail and group count).
+    std::vector<uint32_t> keys;
+    for (const code_pair &row : unicode_big5hk2008_tab)
+        keys.push_back(row.key);
+    std::shuffle(keys.begin(), keys.end(), std::mt19937(5));
+    std::vector<int32_t> fast(keys.size()), plain(keys.size());
+    for (size_t i = 0, n = 1; i < keys.size(); i += n, n = n % 70 + 1) {
+        const size_t len = std::min(n, keys.size() - i);
+        find_code_pairs_with(GetParam(), unicode_big5hk2008_tab, LAST, &keys[i], len, &fast[i]);
+    }
+    find_code_pairs_plain(unicode_big5hk2008_tab, LAST, keys.data(), keys.size(), plain.data());
+    for (size_t i = 0; i < keys.size(); i++)
+        ASSERT_EQ(fast[i], plain[i]) << "key U+" << std::hex << keys[i];
+}
+
+TEST_P(FindCodePairs, RepeatedKeysAndBatchTailsInAnyPosition)
 {
     // The nine repeated keys, the first and last rows and misses, in batches
     // of every length up to two full blocks, so every lane and tail is used.
@@ -47,9 +85,9 @@ TEST(FindCodePairs, RepeatedKeysAndBatchTailsInAnyPosition)
     }
 }
 
-TEST(FindCodePairs, TablesOfOtherSizesGiveThePlainSearchRows)
+TEST_P(FindCodePairs, TablesOfOtherSizesGiveThePlainSearchRows)
 {
-    // Sizes around the rows the first rounds read and around the round counts
+    // Sizes around the rows the first rounds read (7 and 15) and the round counts
     // (16,383 rows take 14 rounds, 16,384 and 32,767 take 15, 32,768 take 16);
     // keys at the top of the range; runs of repeated keys of every length.
     struct table_case {
@@ -60,7 +98,9 @@ TEST(FindCodePairs, TablesOfOtherSizesGiveThePlainSearchRows)
                                 {6, 2},
                                 {7, 2},
                                 {8, 2},
+                                {14, 2},
                                 {15, 2},
+                                {16, 2},
                                 {100, 0},
                                 {16383, 5},
                                 {16384, 5},
@@ -81,26 +121,30 @@ TEST(FindCodePairs, TablesOfOtherSizesGiveThePlainSearchRows)
         std::vector<uint32_t> keys;
         for (uint32_t k = c.first_key - 3; k != key + 4; k++)
             keys.push_back(k);
-        std::vector<int32_t> fast(keys.size()), plain(keys.size());
-        const int32_t last = (int32_t)c.rows - 1;
-        find_code_pairs(tab.data(), last, keys.data(), keys.size(), fast.data());
-        find_code_pairs_plain(tab.data(), last, keys.data(), keys.size(), plain.data());
-        for (size_t i = 0; i < keys.size(); i++)
-            ASSERT_EQ(fast[i], plain[i]) << "key " << std::hex << keys[i];
+        expect_same_rows(tab.data(), (int32_t)c.rows - 1, keys);
     }
 }
 
-TEST(FindCodePairs, RepeatedKeyResultsAreTheSpecifiedRows)
+TEST_P(FindCodePairs, RepeatedKeyResultsAreTheSpecifiedRows)
 {
     const std::vector<uint32_t> keys = {0x2550, 0x2570, 0xFFFD, 0x2550, 0x2570,
                                         0xFFFD, 0x2550, 0x2570, 0xFFFD};
     std::vector<int32_t> rows(keys.size());
-    find_code_pairs(unicode_big5hk2008_tab, LAST, keys.data(), keys.size(), rows.data());
+    find_code_pairs_with(GetParam(), unicode_big5hk2008_tab, LAST, keys.data(), keys.size(),
+                         rows.data());
     for (size_t i = 0; i < keys.size(); i += 3) {
         EXPECT_EQ(unicode_big5hk2008_tab[rows[i]].value, 0xF9F9u);
         EXPECT_EQ(unicode_big5hk2008_tab[rows[i + 1]].value, 0xA2A2u);
         EXPECT_EQ(rows[i + 2], 16756);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(kernels, FindCodePairs,
+                         ::testing::Values(FIND_KERNEL_SCALAR, FIND_KERNEL_AVX2,
+                                           FIND_KERNEL_AVX2_GATHER, FIND_KERNEL_AVX512,
+                                           FIND_KERNEL_AVX512_GATHER),
+                         [](const ::testing::TestParamInfo<find_kernel> &info) {
+                             return std::string(find_kernel_name(info.param));
+                         });
 
 } // namespace
