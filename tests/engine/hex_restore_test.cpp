@@ -99,7 +99,7 @@ struct cross_case {
 
 TEST_P(HexRestore, AcrossCalls)
 {
-    const cross_case cases[] = {
+    std::vector<cross_case> cases = {
         {"pending then rest", il, {src().ascii("IL"), src().ascii("--41")}, hex("41")},
         {"pending then end of input", il, {src().ascii("IL")}, dst().ascii("IL")},
         {"five pending then digit", il, {src().ascii("IL--4"), src().ascii("1")}, hex("41")},
@@ -123,11 +123,13 @@ TEST_P(HexRestore, AcrossCalls)
          {src().ascii("IL"), src().ascii("XIL--41")},
          dst().ascii("ILX") + hex("41")},
         {"sequence then pending", il, {src().ascii("IL--41IL"), src().ascii("--42")}, hex("41 42")},
-        {"byte-order mark alone between",
-         il,
-         {src().ascii("IL"), src().byte_order_mark, src().ascii("--41")},
-         dst().ascii("IL--41")},
+        {"empty call between", il, {src().ascii("IL"), bytes(), src().ascii("--41")}, hex("41")},
     };
+    if (!src().byte_order_mark.empty()) // a character that writes nothing breaks the sequence
+        cases.push_back({"byte-order mark alone between",
+                         il,
+                         {src().ascii("IL"), src().byte_order_mark, src().ascii("--41")},
+                         dst().ascii("IL--41")});
     for (const cross_case &c : cases) {
         SCOPED_TRACE(c.name);
         handle h(pair(), c.flags);
@@ -145,7 +147,7 @@ TEST_P(HexRestore, PendingCharactersAreConsumedAndWriteNothing)
     EXPECT_EQ(r.out, dst().ascii("A"));
     EXPECT_EQ(r.result, 0u);
     EXPECT_EQ(r.err, 0);
-    EXPECT_EQ(r.consumed, 6u);
+    EXPECT_EQ(r.consumed, src().ascii("AIL").size());
     EXPECT_EQ(r.restore_buf_len, 2u);
     EXPECT_EQ(r.comp_buf_len, 0u);
 }
@@ -168,13 +170,14 @@ TEST_P(HexRestore, CarriedTextWithoutRoomStaysPending)
 {
     handle h(pair(), il);
     convert(h, src().ascii("IL"), 16);
-    call_outcome small = convert(h, src().ascii("AB"), 1);
+    // One byte short of the carried text: none of it goes out.
+    call_outcome small = convert(h, src().ascii("AB"), dst().ascii("IL").size() - 1);
     EXPECT_EQ(small.result, failed);
     EXPECT_EQ(small.err, E2BIG);
     EXPECT_EQ(small.out, bytes{});
     EXPECT_EQ(small.consumed, 0u);
     EXPECT_EQ(small.restore_buf_len, 2u);
-    call_outcome retry = convert(h, src().ascii("AB"), 4);
+    call_outcome retry = convert(h, src().ascii("AB"), dst().ascii("ILAB").size());
     EXPECT_EQ(retry.out, dst().ascii("ILAB"));
     EXPECT_EQ(retry.restore_buf_len, 0u);
 }
@@ -182,10 +185,10 @@ TEST_P(HexRestore, CarriedTextWithoutRoomStaysPending)
 TEST_P(HexRestore, RestoredByteNeedsOnlyOneByteOfRoom)
 {
     handle h(pair(), il);
-    call_outcome first = convert(h, src().ascii("AIL--41"), 1);
+    call_outcome first = convert(h, src().ascii("AIL--41"), dst().ascii("A").size());
     EXPECT_EQ(first.out, dst().ascii("A"));
     EXPECT_EQ(first.err, E2BIG);
-    EXPECT_EQ(first.consumed, 2u);
+    EXPECT_EQ(first.consumed, src().ascii("A").size());
     call_outcome second = convert(h, src().ascii("IL--41"), 1);
     EXPECT_EQ(second.out, hex("41"));
     EXPECT_EQ(second.result, 0u);
@@ -201,7 +204,7 @@ TEST_P(HexRestore, PendingTextIsWrittenFirstOnceFlagsAreCleared)
     EXPECT_EQ(small.err, E2BIG);
     EXPECT_EQ(small.out, bytes{});
     EXPECT_EQ(small.restore_buf_len, 2u);
-    call_outcome r = convert(h, src().ascii("ABC"), 16);
+    call_outcome r = convert(h, src().ascii("ABC"), dst().ascii("ILABC").size());
     EXPECT_EQ(r.out, dst().ascii("ILABC"));
     EXPECT_EQ(r.restore_buf_len, 0u);
     EXPECT_EQ(end_input(h, 16).out, bytes{});
