@@ -10,14 +10,6 @@ namespace
 
 ICV_ENGINE_SUITE(Composition);
 
-// Skips a test of reading base letters and marks for a source that has the
-// composed characters as codes of their own.
-#define ICV_COMPOSING_SOURCE_ONLY()                                                                \
-    do {                                                                                           \
-        if (!mod().composes())                                                                     \
-            GTEST_SKIP() << "the source does not compose";                                         \
-    } while (0)
-
 constexpr uint32_t E_CIRC = 0x00EA, CAP_E_CIRC = 0x00CA; // ê, Ê
 constexpr uint32_t MACRON = 0x0304, CARON = 0x030C;
 constexpr uint32_t BOM = 0xFEFF; // every Unicode form has it

@@ -9,14 +9,6 @@ namespace
 
 ICV_ENGINE_SUITE(EndOfInput);
 
-// Skips a test of a base letter waiting for its mark where the source does
-// not compose.
-#define ICV_COMPOSING_SOURCE_ONLY()                                                                \
-    do {                                                                                           \
-        if (!mod().composes())                                                                     \
-            GTEST_SKIP() << "the source does not compose";                                         \
-    } while (0)
-
 // The UCS-2 reader's state fields (set-up, byte order, mark); only that
 // reader keeps state.
 uint32_t ucs2_state_fields(const handle &h)

@@ -55,28 +55,33 @@ TEST_P(HexRestore, WithinOneCall)
     expect_restored(pair(), cases, std::size(cases));
 }
 
-TEST_P(HexRestore, AroundUcs2Units)
+// Units of other kinds inside or after a sequence.
+TEST_P(HexRestore, AroundOtherUnits)
 {
-    ICV_UCS2_SOURCE_ONLY();
-    const restore_case cases[] = {
-        {il, ucs2_text("IL-") + hex("FE FF") + ucs2_text("-41"), bytes("IL--41")},
-        {il | CVB_ILLEGAL_SUBST, ucs2_text("IL") + hex("D8 00") + ucs2_text("--41"),
-         bytes("IL?--41")},
-        {il | CVB_NONID_TO_HEX, ucs2_text("NI--03") + hex("03 04"), bytes("NI--03NI--03NI--04")},
-        {ni | CVB_NONID_TO_HEX, ucs2_text("NI--03") + hex("03 04"),
-         hex("03") + bytes("NI--03NI--04")},
+    std::vector<restore_case> cases = {
+        {il | CVB_ILLEGAL_SUBST, src().ascii("IL") + src().illegal_unit + src().ascii("--41"),
+         dst().ascii("IL") + dst().replacement + dst().ascii("--41")},
     };
-    expect_restored(pair(), cases, std::size(cases));
+    if (!src().byte_order_mark.empty())
+        cases.push_back({il, src().ascii("IL-") + src().byte_order_mark + src().ascii("-41"),
+                         dst().ascii("IL--41")});
+    if (const std::optional<uint32_t> nonid = mod().non_identical_char()) {
+        const bytes n = src().encode(*nonid);
+        const bytes n_hex = dst().ascii(hex_replacement("NI--", n));
+        cases.push_back(
+            {il | CVB_NONID_TO_HEX, src().ascii("NI--03") + n, dst().ascii("NI--03") + n_hex});
+        cases.push_back({ni | CVB_NONID_TO_HEX, src().ascii("NI--03") + n, hex("03") + n_hex});
+    }
+    expect_restored(pair(), cases.data(), cases.size());
 }
 
 TEST_P(HexRestore, IllegalUnitInsideSequenceIsReportedWhereItStands)
 {
-    ICV_UCS2_SOURCE_ONLY();
     handle h(pair(), il);
-    call_outcome r = convert(h, src().ascii("IL") + hex("D8 00") + src().ascii("--41"), 64);
+    call_outcome r = convert(h, src().ascii("IL") + src().illegal_unit + src().ascii("--41"), 64);
     EXPECT_EQ(r.out, dst().ascii("IL"));
     EXPECT_EQ(r.err, EILSEQ);
-    EXPECT_EQ(r.consumed, 4u);
+    EXPECT_EQ(r.consumed, src().ascii("IL").size());
     EXPECT_EQ(r.restore_buf_len, 0u);
 }
 
@@ -152,14 +157,15 @@ TEST_P(HexRestore, PendingCharactersAreConsumedAndWriteNothing)
     EXPECT_EQ(r.comp_buf_len, 0u);
 }
 
+// Text pending before a unit cut short is written, not held over; the caller
+// who then gives up on the cut unit goes on with plain text.
 TEST_P(HexRestore, CutInsideCharacterIsNotHeldOver)
 {
-    ICV_UCS2_SOURCE_ONLY();
     handle h(pair(), il);
-    call_outcome first = convert(h, src().ascii("IL-") + hex("00"), 16);
+    call_outcome first = convert(h, src().ascii("IL-") + src().cut_unit, 64);
     EXPECT_EQ(first.out, dst().ascii("IL-"));
     EXPECT_EQ(first.err, EINVAL);
-    EXPECT_EQ(first.in_left, 1u);
+    EXPECT_EQ(first.in_left, src().cut_unit.size());
     EXPECT_EQ(first.restore_buf_len, 0u);
     bytes all = first.out;
     std::vector<call_outcome> rest = convert_chunks(h, {src().ascii("-41")}, &all);
@@ -212,20 +218,20 @@ TEST_P(HexRestore, PendingTextIsWrittenFirstOnceFlagsAreCleared)
 
 TEST_P(HexRestore, WaitingLetterIsResolvedBeforeASequence)
 {
-    ICV_UCS2_SOURCE_ONLY();
+    ICV_COMPOSING_SOURCE_ONLY();
     handle h(pair(), il);
     bytes all;
-    convert_chunks(h, {hex("00 CA"), src().ascii("IL--41")}, &all);
+    convert_chunks(h, {src().encode(0x00CA), src().ascii("IL--41")}, &all);
     EXPECT_EQ(all, hex("88 66 41")) << hex_of(all);
 }
 
 TEST_P(HexRestore, LetterAfterPendingTextComposes)
 {
-    ICV_UCS2_SOURCE_ONLY();
+    ICV_COMPOSING_SOURCE_ONLY();
     handle h(pair(), il);
     bytes all;
     std::vector<call_outcome> calls =
-        convert_chunks(h, {src().ascii("IL"), hex("00 CA"), hex("03 04")}, &all);
+        convert_chunks(h, {src().ascii("IL"), src().encode(0x00CA), src().encode(0x0304)}, &all);
     EXPECT_EQ(calls[1].restore_buf_len, 0u);
     EXPECT_EQ(calls[1].comp_buf_len, 1u);
     EXPECT_EQ(all, dst().ascii("IL") + hex("88 62")) << hex_of(all);
