@@ -13,6 +13,7 @@
 #include "codec_test_support.h"
 #include "encodings/BIG5-HKSCS2008.h"
 #include "icv/generic_iconv.h"
+#include "sweep_sample.h"
 
 namespace
 {
@@ -258,8 +259,13 @@ TEST(big5hk2008_ucs4_to_inc, every_code_point_against_the_mapping_table)
     for (const code_pair &row : unicode_big5hk2008_tab)
         rows[row.key].insert(row.value);
 
-    size_t mapped = 0;
+    ICV_SWEEP_SAMPLER(sample, 0x80, 0x10FFFF, telling_code_points());
+    size_t mapped = 0, rows_taken = 0;
+    for (const auto &row : rows)
+        rows_taken += sample.takes(row.first);
     for (uint32_t u = 0x80; u <= 0x10FFFF; u++) {
+        if (!sample.takes(u))
+            continue;
         uint32_t inc = UNTOUCHED;
         int r = big5hk.ucs4_to_inc(&inc, &u, 4);
         auto it = rows.find(u);
@@ -280,7 +286,7 @@ TEST(big5hk2008_ucs4_to_inc, every_code_point_against_the_mapping_table)
         ASSERT_EQ(st._errno, 0);
         ASSERT_EQ(back, pinc_of_code(inc));
     }
-    EXPECT_EQ(mapped, rows.size());
+    EXPECT_EQ(mapped, rows_taken);
 }
 
 TEST(big5hk2008_inc_to_ucs4, cases)

@@ -10,6 +10,7 @@
 #include "codec_test_support.h"
 #include "encodings/UCS-2.h"
 #include "icv/generic_iconv.h"
+#include "sweep_sample.h"
 
 namespace
 {
@@ -92,7 +93,10 @@ TEST_F(ucs2_handle, byte_order_marks_anywhere_produce_nothing)
 // Every unit either reads as itself or is one of the three exceptions.
 TEST_F(ucs2_handle, every_unit_reads_as_its_code_point)
 {
+    ICV_SWEEP_SAMPLER(sample, 0, 0xFFFF, telling_code_points());
     for (uint32_t u = 0; u <= 0xFFFF; u++) {
+        if (!sample.takes(u))
+            continue;
         const unsigned char in[2] = {(unsigned char)(u >> 8), (unsigned char)u};
         st._errno = 0;
         uint32_t inc = UNTOUCHED;

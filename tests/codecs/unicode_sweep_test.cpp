@@ -7,6 +7,7 @@
 
 #include "codec_test_support.h"
 #include "icv/generic_iconv.h"
+#include "sweep_sample.h"
 #include "unicode_codec_test_support.h"
 
 namespace
@@ -25,9 +26,10 @@ INSTANTIATE_TEST_SUITE_P(forms, unicode_sweep, ::testing::ValuesIn(UNICODE_FORMS
 TEST_P(unicode_sweep, every_scalar_value_round_trips)
 {
     const encoding_desc &desc = *GetParam().desc;
+    ICV_SWEEP_SAMPLER(sample, 0, 0x10FFFF, telling_code_points());
     std::vector<uint32_t> scalars;
     for (uint32_t u = 0; u <= 0x10FFFF; u++)
-        if (u < 0xD800 || u > 0xDFFF)
+        if ((u < 0xD800 || u > 0xDFFF) && sample.takes(u))
             scalars.push_back(u);
 
     const std::vector<unsigned char> bytes = write_all(desc, scalars);

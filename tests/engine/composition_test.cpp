@@ -10,9 +10,12 @@ namespace
 
 ICV_ENGINE_SUITE(Composition);
 
-constexpr uint16_t E_CIRC = 0x00EA, CAP_E_CIRC = 0x00CA; // ê, Ê
-constexpr uint16_t MACRON = 0x0304, CARON = 0x030C;
-constexpr uint16_t BOM = 0xFEFF;
+constexpr uint32_t E_CIRC = 0x00EA, CAP_E_CIRC = 0x00CA; // ê, Ê
+constexpr uint32_t MACRON = 0x0304, CARON = 0x030C;
+constexpr uint32_t BOM = 0xFEFF; // every Unicode form has it
+
+// The composing sources are Unicode forms and the target Big5-HKSCS, so
+// inputs are code points in the source's form and outputs Big5 bytes.
 
 struct compose_case {
     const char *name;
@@ -44,36 +47,40 @@ void run_compose_cases(const engine_pair &pair, const compose_case *cases, size_
 
 TEST_P(Composition, WithinOneCall)
 {
-    ICV_UCS2_SOURCE_ONLY();
+    ICV_COMPOSING_SOURCE_ONLY();
     const compose_case cases[] = {
-        {"ê macron", 0, {ucs2({E_CIRC, MACRON})}, hex("88 A3"), 0},
-        {"ê caron", 0, {ucs2({E_CIRC, CARON})}, hex("88 A5"), 0},
-        {"Ê macron", 0, {ucs2({CAP_E_CIRC, MACRON})}, hex("88 62"), 0},
-        {"Ê caron", 0, {ucs2({CAP_E_CIRC, CARON})}, hex("88 64"), 0},
-        {"Ê then A", 0, {ucs2({CAP_E_CIRC, 'A'})}, hex("88 66 41"), 0},
-        {"Ê then ê macron", 0, {ucs2({CAP_E_CIRC, E_CIRC, MACRON})}, hex("88 66 88 A3"), 0},
-        {"ê ê caron", 0, {ucs2({E_CIRC, E_CIRC, CARON})}, hex("88 A7 88 A5"), 0},
-        {"Ê Ê", 0, {ucs2({CAP_E_CIRC, CAP_E_CIRC})}, hex("88 66 88 66"), 0},
-        {"mark alone", 0, {ucs2({MACRON})}, hex("3F"), 1},
-        {"mark before the letter", 0, {ucs2({MACRON, CAP_E_CIRC})}, hex("3F 88 66"), 1},
-        {"second mark", 0, {ucs2({E_CIRC, MACRON, MACRON})}, hex("88 A3 3F"), 1},
-        {"mark after CJK", 0, {ucs2({0x4E00, MACRON})}, hex("A4 40 3F"), 1},
-        {"Ê then CJK", 0, {ucs2({CAP_E_CIRC, 0x4E00})}, hex("88 66 A4 40"), 0},
-        {"Ê then NUL", 0, {ucs2({CAP_E_CIRC, 0x0000})}, hex("88 66 00"), 0},
-        {"mark inside the call breaks", 0, {ucs2({CAP_E_CIRC, BOM, MACRON})}, hex("88 66 3F"), 1},
+        {"ê macron", 0, {src().text({E_CIRC, MACRON})}, hex("88 A3"), 0},
+        {"ê caron", 0, {src().text({E_CIRC, CARON})}, hex("88 A5"), 0},
+        {"Ê macron", 0, {src().text({CAP_E_CIRC, MACRON})}, hex("88 62"), 0},
+        {"Ê caron", 0, {src().text({CAP_E_CIRC, CARON})}, hex("88 64"), 0},
+        {"Ê then A", 0, {src().text({CAP_E_CIRC, 'A'})}, hex("88 66 41"), 0},
+        {"Ê then ê macron", 0, {src().text({CAP_E_CIRC, E_CIRC, MACRON})}, hex("88 66 88 A3"), 0},
+        {"ê ê caron", 0, {src().text({E_CIRC, E_CIRC, CARON})}, hex("88 A7 88 A5"), 0},
+        {"Ê Ê", 0, {src().text({CAP_E_CIRC, CAP_E_CIRC})}, hex("88 66 88 66"), 0},
+        {"mark alone", 0, {src().text({MACRON})}, hex("3F"), 1},
+        {"mark before the letter", 0, {src().text({MACRON, CAP_E_CIRC})}, hex("3F 88 66"), 1},
+        {"second mark", 0, {src().text({E_CIRC, MACRON, MACRON})}, hex("88 A3 3F"), 1},
+        {"mark after CJK", 0, {src().text({0x4E00, MACRON})}, hex("A4 40 3F"), 1},
+        {"Ê then CJK", 0, {src().text({CAP_E_CIRC, 0x4E00})}, hex("88 66 A4 40"), 0},
+        {"Ê then NUL", 0, {src().text({CAP_E_CIRC, 0x0000})}, hex("88 66 00"), 0},
+        {"mark inside the call breaks",
+         0,
+         {src().text({CAP_E_CIRC, BOM, MACRON})},
+         hex("88 66 3F"),
+         1},
         {"illegal unit between, dropped",
          CVB_ILLEGAL_DROP,
-         {ucs2({CAP_E_CIRC, 0xD800, MACRON})},
+         {src().text({CAP_E_CIRC}) + src().illegal_unit + src().text({MACRON})},
          hex("88 66 3F"),
          1},
         {"illegal unit between, replaced",
          CVB_ILLEGAL_SUBST,
-         {ucs2({CAP_E_CIRC, 0xD800, MACRON})},
+         {src().text({CAP_E_CIRC}) + src().illegal_unit + src().text({MACRON})},
          hex("88 66 3F 3F"),
          1},
         {"composed character is not non-identical",
          CVB_NONID_DROP,
-         {ucs2({CAP_E_CIRC, MACRON, MACRON})},
+         {src().text({CAP_E_CIRC, MACRON, MACRON})},
          hex("88 62"),
          1},
     };
@@ -82,46 +89,54 @@ TEST_P(Composition, WithinOneCall)
 
 TEST_P(Composition, AcrossCalls)
 {
-    ICV_UCS2_SOURCE_ONLY();
+    ICV_COMPOSING_SOURCE_ONLY();
     const compose_case cases[] = {
-        {"Ê waits for the end of input", 0, {ucs2({CAP_E_CIRC})}, hex("88 66"), 0},
-        {"Ê then macron", 0, {ucs2({CAP_E_CIRC}), ucs2({MACRON})}, hex("88 62"), 0},
-        {"Ê then A", 0, {ucs2({CAP_E_CIRC}), ucs2({'A'})}, hex("88 66 41"), 0},
+        {"Ê waits for the end of input", 0, {src().text({CAP_E_CIRC})}, hex("88 66"), 0},
+        {"Ê then macron", 0, {src().text({CAP_E_CIRC}), src().text({MACRON})}, hex("88 62"), 0},
+        {"Ê then A", 0, {src().text({CAP_E_CIRC}), src().text({'A'})}, hex("88 66 41"), 0},
         {"Ê then ê then caron",
          0,
-         {ucs2({E_CIRC}), ucs2({E_CIRC}), ucs2({CARON})},
+         {src().text({E_CIRC}), src().text({E_CIRC}), src().text({CARON})},
          hex("88 A7 88 A5"),
          0},
-        {"Ê then empty call", 0, {ucs2({CAP_E_CIRC}), {}, ucs2({MACRON})}, hex("88 62"), 0},
+        {"Ê then empty call",
+         0,
+         {src().text({CAP_E_CIRC}), {}, src().text({MACRON})},
+         hex("88 62"),
+         0},
         // A byte-order mark at a call boundary does not break a sequence.
-        {"mark ends the first call", 0, {ucs2({CAP_E_CIRC, BOM}), ucs2({MACRON})}, hex("88 62"), 0},
+        {"mark ends the first call",
+         0,
+         {src().text({CAP_E_CIRC, BOM}), src().text({MACRON})},
+         hex("88 62"),
+         0},
         {"mark starts the second call",
          0,
-         {ucs2({CAP_E_CIRC}), ucs2({BOM, MACRON})},
+         {src().text({CAP_E_CIRC}), src().text({BOM, MACRON})},
          hex("88 62"),
          0},
         {"mark alone between",
          0,
-         {ucs2({CAP_E_CIRC}), ucs2({BOM}), ucs2({MACRON})},
+         {src().text({CAP_E_CIRC}), src().text({BOM}), src().text({MACRON})},
          hex("88 62"),
          0},
-        {"mark then A", 0, {ucs2({CAP_E_CIRC}), ucs2({BOM, 'A'})}, hex("88 66 41"), 0},
+        {"mark then A", 0, {src().text({CAP_E_CIRC}), src().text({BOM, 'A'})}, hex("88 66 41"), 0},
         // A letter waiting from an earlier call is taken alone before an
         // illegal unit, as within one call.
         {"illegal unit after waiting Ê, replaced",
          CVB_ILLEGAL_SUBST,
-         {ucs2({CAP_E_CIRC}), ucs2({0xD800, MACRON})},
+         {src().text({CAP_E_CIRC}), src().illegal_unit + src().text({MACRON})},
          hex("88 66 3F 3F"),
          1},
         {"illegal unit after waiting Ê, dropped",
          CVB_ILLEGAL_DROP,
-         {ucs2({CAP_E_CIRC}), ucs2({0xD800, MACRON})},
+         {src().text({CAP_E_CIRC}), src().illegal_unit + src().text({MACRON})},
          hex("88 66 3F"),
          1},
         {"illegal unit after waiting Ê, hex",
          CVB_ILLEGAL_TO_HEX,
-         {ucs2({CAP_E_CIRC}), ucs2({0xDC00, CARON})},
-         hex("88 66") + bytes("IL--DCIL--00?"),
+         {src().text({CAP_E_CIRC}), src().illegal_unit + src().text({CARON})},
+         hex("88 66") + hex_replacement("IL--", src().illegal_unit) + "?",
          1},
     };
     run_compose_cases(pair(), cases, std::size(cases));
@@ -129,31 +144,31 @@ TEST_P(Composition, AcrossCalls)
 
 TEST_P(Composition, LetterAtEndOfCallIsConsumedAndWaits)
 {
-    ICV_UCS2_SOURCE_ONLY();
+    ICV_COMPOSING_SOURCE_ONLY();
     handle h(pair());
-    call_outcome r = convert(h, ucs2({'A', CAP_E_CIRC}), 16);
+    call_outcome r = convert(h, src().text({'A', CAP_E_CIRC}), 16);
     EXPECT_EQ(r.out, hex("41"));
     EXPECT_EQ(r.result, 0u);
     EXPECT_EQ(r.err, 0);
-    EXPECT_EQ(r.consumed, 4u);
+    EXPECT_EQ(r.consumed, src().text({'A', CAP_E_CIRC}).size());
     EXPECT_EQ(r.comp_buf_len, 1u);
     EXPECT_EQ(h->comp_buf[0], CAP_E_CIRC);
 }
 
 TEST_P(Composition, IllegalUnitAfterLetterWithoutFlags)
 {
-    ICV_UCS2_SOURCE_ONLY();
-    // Within one call and across calls alike: Ê written, then EILSEQ at D8.
+    ICV_COMPOSING_SOURCE_ONLY();
+    // Within one call and across calls alike: Ê written, then EILSEQ at the unit.
     handle one(pair());
-    call_outcome r = convert(one, ucs2({CAP_E_CIRC, 0xD800}), 16);
+    call_outcome r = convert(one, src().text({CAP_E_CIRC}) + src().illegal_unit, 16);
     EXPECT_EQ(r.out, hex("88 66"));
     EXPECT_EQ(r.err, EILSEQ);
-    EXPECT_EQ(r.consumed, 2u);
+    EXPECT_EQ(r.consumed, src().encode(CAP_E_CIRC).size());
     EXPECT_EQ(r.comp_buf_len, 0u);
 
     handle two(pair());
-    convert(two, ucs2({CAP_E_CIRC}), 16);
-    call_outcome second = convert(two, ucs2({0xD800}), 16);
+    convert(two, src().text({CAP_E_CIRC}), 16);
+    call_outcome second = convert(two, src().illegal_unit, 16);
     EXPECT_EQ(second.out, hex("88 66"));
     EXPECT_EQ(second.result, failed);
     EXPECT_EQ(second.err, EILSEQ);
@@ -164,27 +179,29 @@ TEST_P(Composition, IllegalUnitAfterLetterWithoutFlags)
 
 TEST_P(Composition, MarkCutShortAfterLetter)
 {
-    ICV_UCS2_SOURCE_ONLY();
+    ICV_COMPOSING_SOURCE_ONLY();
     // A mark cut short by the end of the call keeps the letter waiting, so
     // that where the caller's buffer ends inside a unit changes nothing.
+    const bytes mark = src().encode(MACRON), cut = mark.substr(0, mark.size() - 1);
+    const bytes cap = src().encode(CAP_E_CIRC);
     handle one(pair());
-    call_outcome first = convert(one, hex("00 CA 03"), 16);
+    call_outcome first = convert(one, cap + cut, 16);
     EXPECT_EQ(first.out, bytes{});
     EXPECT_EQ(first.err, EINVAL);
-    EXPECT_EQ(first.in_left, 1u);
+    EXPECT_EQ(first.in_left, cut.size());
     EXPECT_EQ(first.comp_buf_len, 1u);
-    call_outcome rest = convert(one, hex("03 04"), 16);
+    call_outcome rest = convert(one, mark, 16);
     EXPECT_EQ(rest.out, hex("88 62"));
     EXPECT_EQ(rest.result, 0u);
 
     // The caller who gives up on the cut unit still gets the letter.
     handle ended(pair());
-    convert(ended, hex("00 EA 03"), 16);
+    convert(ended, src().encode(E_CIRC) + cut, 16);
     EXPECT_EQ(end_input(ended, 16).out, hex("88 A7"));
 
     // In a string conversion the input really ends there: the letter is
     // written alone and the cut unit is replaced.
-    bytes str = hex("00 CA 03");
+    bytes str = cap + cut;
     char out[16];
     size_t in_left = str.size(), out_left = sizeof out;
     EXPECT_EQ(
@@ -195,30 +212,30 @@ TEST_P(Composition, MarkCutShortAfterLetter)
     // A letter waiting from an earlier call keeps waiting for a unit that is
     // only cut short.
     handle two(pair());
-    convert(two, hex("00 CA"), 16);
-    call_outcome cut = convert(two, hex("03"), 16);
-    EXPECT_EQ(cut.out, bytes{});
-    EXPECT_EQ(cut.err, EINVAL);
-    EXPECT_EQ(cut.in_left, 1u);
-    EXPECT_EQ(cut.comp_buf_len, 1u);
-    call_outcome whole = convert(two, hex("03 04"), 16);
+    convert(two, cap, 16);
+    call_outcome cut_call = convert(two, cut, 16);
+    EXPECT_EQ(cut_call.out, bytes{});
+    EXPECT_EQ(cut_call.err, EINVAL);
+    EXPECT_EQ(cut_call.in_left, cut.size());
+    EXPECT_EQ(cut_call.comp_buf_len, 1u);
+    call_outcome whole = convert(two, mark, 16);
     EXPECT_EQ(whole.out, hex("88 62"));
     EXPECT_EQ(whole.result, 0u);
 }
 
 struct room_case {
     const char *name;
-    std::vector<uint16_t> waiting; // converted in an earlier call
-    std::vector<uint16_t> in;
+    std::vector<uint32_t> waiting; // converted in an earlier call
+    std::vector<uint32_t> in;
     size_t room;
     bytes out;
-    size_t consumed;
+    size_t consumed; // code points of `in`
     uint64_t comp_buf_len;
 };
 
 TEST_P(Composition, PassThatDoesNotCommitKeepsCompositionState)
 {
-    ICV_UCS2_SOURCE_ONLY();
+    ICV_COMPOSING_SOURCE_ONLY();
     const room_case cases[] = {
         {"waiting Ê, macron, 1 byte", {CAP_E_CIRC}, {MACRON}, 1, {}, 0, 1},
         {"waiting Ê, A, 1 byte", {CAP_E_CIRC}, {'A'}, 1, {}, 0, 1},
@@ -227,26 +244,29 @@ TEST_P(Composition, PassThatDoesNotCommitKeepsCompositionState)
         {"waiting Ê, A, 2 bytes", {CAP_E_CIRC}, {'A'}, 2, hex("88 66"), 0, 0},
         {"waiting Ê, CJK, 3 bytes", {CAP_E_CIRC}, {0x4E00}, 3, hex("88 66"), 0, 0},
         {"Ê macron, 1 byte", {}, {CAP_E_CIRC, MACRON}, 1, {}, 0, 0},
-        {"Ê A, 2 bytes", {}, {CAP_E_CIRC, 'A'}, 2, hex("88 66"), 2, 0},
-        {"A Ê macron, 2 bytes", {}, {'A', CAP_E_CIRC, MACRON}, 2, hex("41"), 2, 0},
+        {"Ê A, 2 bytes", {}, {CAP_E_CIRC, 'A'}, 2, hex("88 66"), 1, 0},
+        {"A Ê macron, 2 bytes", {}, {'A', CAP_E_CIRC, MACRON}, 2, hex("41"), 1, 0},
     };
     for (const room_case &c : cases) {
         SCOPED_TRACE(c.name);
         handle h(pair());
         if (!c.waiting.empty()) {
-            ASSERT_EQ(convert(h, ucs2(c.waiting), 16).comp_buf_len, c.waiting.size());
+            ASSERT_EQ(convert(h, src().text(c.waiting), 16).comp_buf_len, c.waiting.size());
         }
-        call_outcome r = convert(h, ucs2(c.in), c.room);
+        call_outcome r = convert(h, src().text(c.in), c.room);
         EXPECT_EQ(r.out, c.out) << hex_of(r.out);
         EXPECT_EQ(r.result, failed);
         EXPECT_EQ(r.err, E2BIG);
-        EXPECT_EQ(r.consumed, c.consumed);
+        EXPECT_EQ(r.consumed,
+                  src()
+                      .text(std::vector<uint32_t>(c.in.begin(), c.in.begin() + (long)c.consumed))
+                      .size());
         EXPECT_EQ(r.comp_buf_len, c.comp_buf_len);
         if (c.comp_buf_len) {
             EXPECT_EQ(h->comp_buf[0], CAP_E_CIRC);
         }
         // The repeated call with room finds the same state.
-        const bytes in = ucs2(c.in);
+        const bytes in = src().text(c.in);
         call_outcome retry = convert(h, bytes(in.begin() + (long)r.consumed, in.end()), 16);
         EXPECT_NE(retry.result, failed);
         bytes all = r.out + retry.out + end_input(h, 16).out;
@@ -254,7 +274,7 @@ TEST_P(Composition, PassThatDoesNotCommitKeepsCompositionState)
         bytes expected;
         std::vector<bytes> chunks;
         if (!c.waiting.empty())
-            chunks.push_back(ucs2(c.waiting));
+            chunks.push_back(src().text(c.waiting));
         chunks.push_back(in);
         convert_chunks(ample, chunks, &expected);
         EXPECT_EQ(all, expected) << hex_of(all);
@@ -263,18 +283,18 @@ TEST_P(Composition, PassThatDoesNotCommitKeepsCompositionState)
 
 TEST_P(Composition, WithoutTableOrInExpansionModeEveryCharacterStandsAlone)
 {
-    ICV_UCS2_SOURCE_ONLY();
+    ICV_COMPOSING_SOURCE_ONLY();
     handle no_table(pair());
     no_table->comp_tab = nullptr;
     no_table->comp_tab_len = 0;
-    call_outcome a = convert(no_table, ucs2({E_CIRC, MACRON, CAP_E_CIRC}), 16);
+    call_outcome a = convert(no_table, src().text({E_CIRC, MACRON, CAP_E_CIRC}), 16);
     EXPECT_EQ(a.out, hex("88 A7 3F 88 66"));
     EXPECT_EQ(a.result, 1u);
     EXPECT_EQ(a.comp_buf_len, 0u);
 
     handle expanding(pair());
     expanding->comp_mode = 1;
-    call_outcome b = convert(expanding, ucs2({E_CIRC, MACRON, CAP_E_CIRC}), 16);
+    call_outcome b = convert(expanding, src().text({E_CIRC, MACRON, CAP_E_CIRC}), 16);
     EXPECT_EQ(b.out, hex("88 A7 3F 88 66"));
     EXPECT_EQ(b.result, 1u);
     EXPECT_EQ(b.comp_buf_len, 0u);
@@ -282,36 +302,74 @@ TEST_P(Composition, WithoutTableOrInExpansionModeEveryCharacterStandsAlone)
 
 TEST_P(Composition, ExpansionWritesTheSequenceOfAPinc)
 {
-    ICV_UCS2_SOURCE_ONLY();
     // The direct converter turns "P" into the pinc of Ê + macron and "Q" into
     // a pinc without a row. In expansion mode the row's codes are written
     // one by one as target codes; in composing mode the pinc is the one
     // Big5-HKSCS character.
+    const auto put = [this](uint32_t code) {
+        if (dst().is_unicode)
+            return dst().encode(code);
+        return code < 0x100 ? bytes(1, (char)code) : bytes{(char)(code >> 8), (char)code};
+    };
+    const bytes expanded = put(CAP_E_CIRC) + put(MACRON), x = put('x');
     struct row {
         int comp_mode;
         const char *in;
         size_t room;
         bytes out;
         size_t result;
-        size_t consumed;
+        const char *consumed; // the part of `in` consumed
     };
-    const row rows[] = {
-        {1, "P", 16, hex("CA 03 04"), 0, 2}, {1, "xPy", 16, hex("78 CA 03 04 79"), 0, 6},
-        {1, "QA", 16, hex("41"), 0, 4},      {1, "P", 2, {}, failed, 0}, // all or nothing
-        {1, "xP", 3, hex("78"), failed, 2},  {1, "P", 3, hex("CA 03 04"), 0, 2},
-        {0, "P", 16, hex("88 62"), 0, 2},
+    std::vector<row> rows = {
+        {1, "P", 16, expanded, 0, "P"},
+        {1, "xPy", 16, x + expanded + put('y'), 0, "xPy"},
+        {1, "QA", 16, put('A'), 0, "QA"},
+        {1, "P", expanded.size() - 1, {}, failed, ""}, // all or nothing
+        {1, "xP", x.size() + expanded.size() - 1, x, failed, "x"},
+        {1, "P", expanded.size(), expanded, 0, "P"},
     };
+    if (!dst().is_unicode)
+        rows.push_back({0, "P", 16, hex("88 62"), 0, "P"});
     for (const row &r : rows) {
         SCOPED_TRACE(::testing::Message()
                      << "mode " << r.comp_mode << " input " << r.in << " room " << r.room);
         handle h(pair());
         h->comp_mode = r.comp_mode;
         h->direct_inc_conv = test_direct_inc_conv;
-        call_outcome c = convert(h, ucs2_text(r.in), r.room);
+        call_outcome c = convert(h, src().ascii(r.in), r.room);
         EXPECT_EQ(c.out, r.out) << hex_of(c.out);
         EXPECT_EQ(c.result, r.result);
         EXPECT_EQ(c.err, r.result == failed ? E2BIG : 0);
-        EXPECT_EQ(c.consumed, r.consumed);
+        EXPECT_EQ(c.consumed, src().ascii(r.consumed).size());
+    }
+}
+
+// Decoding, each composed code becomes its base letter and mark, both or
+// neither: with room for the letter alone the call ends in E2BIG before the
+// code, and nothing of it is written.
+TEST_P(Composition, ComposedCodeExpandsAllOrNothing)
+{
+    if (mod().composes())
+        GTEST_SKIP() << "the source composes";
+    if (!dst().is_unicode)
+        GTEST_SKIP() << "the target has the composed characters";
+    for (const composed_char &cc : COMPOSED_CHARS) {
+        SCOPED_TRACE(::testing::Message() << "code " << std::hex << cc.code);
+        const bytes in = src().text({'A', cc.base, cc.mark});
+        const bytes a = dst().ascii("A"), base = dst().encode(cc.base);
+        const bytes whole = a + base + dst().encode(cc.mark);
+        for (size_t room : {a.size() + base.size(), whole.size() - 1}) {
+            SCOPED_TRACE("room " + std::to_string(room));
+            handle h(pair());
+            call_outcome r = convert(h, in, room);
+            EXPECT_EQ(r.out, a) << hex_of(r.out);
+            EXPECT_EQ(r.result, failed);
+            EXPECT_EQ(r.err, E2BIG);
+            EXPECT_EQ(r.consumed, src().ascii("A").size());
+            call_outcome rest = convert(h, in.substr(r.consumed), whole.size() - a.size());
+            EXPECT_EQ(rest.out, whole.substr(a.size())) << hex_of(rest.out);
+            EXPECT_EQ(rest.result, 0u);
+        }
     }
 }
 

@@ -1,4 +1,4 @@
-// Helpers for the engine's behaviour tests: UCS-2 input, a handle that closes itself, and one
+// Helpers for the engine's behaviour tests: a handle that closes itself, and one
 // conversion call (or end-of-input call) run with an exact input buffer and a given output room,
 // reporting what the call did.
 #ifndef ICV_TESTS_ENGINE_FIXTURE_H
@@ -20,20 +20,6 @@
 #include "icv/host.h"
 #include "module_list.h"
 #include "text_forms.h"
-
-// UCS-2BE input of the given code units, and of ASCII text.
-template <typename Units> bytes ucs2(const Units &units)
-{
-    return ucs2be_form().text(std::vector<uint32_t>(std::begin(units), std::end(units)));
-}
-inline bytes ucs2(std::initializer_list<uint32_t> units)
-{
-    return ucs2be_form().text(units);
-}
-inline bytes ucs2_text(std::string_view s)
-{
-    return ucs2be_form().ascii(s);
-}
 
 // errno is set to this before every call, so a call that leaves errno alone
 // is told from one that clears it.
@@ -71,6 +57,14 @@ private:
     do {                                                                                           \
         if (&src() != &ucs2be_form())                                                              \
             GTEST_SKIP() << "a rule of the UCS-2 source";                                          \
+    } while (0)
+
+// Skips a test of base letters and marks read from the source for a source
+// that has the composed characters as codes of their own.
+#define ICV_COMPOSING_SOURCE_ONLY()                                                                \
+    do {                                                                                           \
+        if (!mod().composes())                                                                     \
+            GTEST_SKIP() << "the source does not compose";                                         \
     } while (0)
 
 // A handle as the module's _icv_open_attr gives it, bound to `pair`'s

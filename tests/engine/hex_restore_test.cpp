@@ -55,28 +55,33 @@ TEST_P(HexRestore, WithinOneCall)
     expect_restored(pair(), cases, std::size(cases));
 }
 
-TEST_P(HexRestore, AroundUcs2Units)
+// Units of other kinds inside or after a sequence.
+TEST_P(HexRestore, AroundOtherUnits)
 {
-    ICV_UCS2_SOURCE_ONLY();
-    const restore_case cases[] = {
-        {il, ucs2_text("IL-") + hex("FE FF") + ucs2_text("-41"), bytes("IL--41")},
-        {il | CVB_ILLEGAL_SUBST, ucs2_text("IL") + hex("D8 00") + ucs2_text("--41"),
-         bytes("IL?--41")},
-        {il | CVB_NONID_TO_HEX, ucs2_text("NI--03") + hex("03 04"), bytes("NI--03NI--03NI--04")},
-        {ni | CVB_NONID_TO_HEX, ucs2_text("NI--03") + hex("03 04"),
-         hex("03") + bytes("NI--03NI--04")},
+    std::vector<restore_case> cases = {
+        {il | CVB_ILLEGAL_SUBST, src().ascii("IL") + src().illegal_unit + src().ascii("--41"),
+         dst().ascii("IL") + dst().replacement + dst().ascii("--41")},
     };
-    expect_restored(pair(), cases, std::size(cases));
+    if (!src().byte_order_mark.empty())
+        cases.push_back({il, src().ascii("IL-") + src().byte_order_mark + src().ascii("-41"),
+                         dst().ascii("IL--41")});
+    if (const std::optional<uint32_t> nonid = mod().non_identical_char()) {
+        const bytes n = src().encode(*nonid);
+        const bytes n_hex = dst().ascii(hex_replacement("NI--", n));
+        cases.push_back(
+            {il | CVB_NONID_TO_HEX, src().ascii("NI--03") + n, dst().ascii("NI--03") + n_hex});
+        cases.push_back({ni | CVB_NONID_TO_HEX, src().ascii("NI--03") + n, hex("03") + n_hex});
+    }
+    expect_restored(pair(), cases.data(), cases.size());
 }
 
 TEST_P(HexRestore, IllegalUnitInsideSequenceIsReportedWhereItStands)
 {
-    ICV_UCS2_SOURCE_ONLY();
     handle h(pair(), il);
-    call_outcome r = convert(h, src().ascii("IL") + hex("D8 00") + src().ascii("--41"), 64);
+    call_outcome r = convert(h, src().ascii("IL") + src().illegal_unit + src().ascii("--41"), 64);
     EXPECT_EQ(r.out, dst().ascii("IL"));
     EXPECT_EQ(r.err, EILSEQ);
-    EXPECT_EQ(r.consumed, 4u);
+    EXPECT_EQ(r.consumed, src().ascii("IL").size());
     EXPECT_EQ(r.restore_buf_len, 0u);
 }
 
@@ -99,7 +104,7 @@ struct cross_case {
 
 TEST_P(HexRestore, AcrossCalls)
 {
-    const cross_case cases[] = {
+    std::vector<cross_case> cases = {
         {"pending then rest", il, {src().ascii("IL"), src().ascii("--41")}, hex("41")},
         {"pending then end of input", il, {src().ascii("IL")}, dst().ascii("IL")},
         {"five pending then digit", il, {src().ascii("IL--4"), src().ascii("1")}, hex("41")},
@@ -123,11 +128,13 @@ TEST_P(HexRestore, AcrossCalls)
          {src().ascii("IL"), src().ascii("XIL--41")},
          dst().ascii("ILX") + hex("41")},
         {"sequence then pending", il, {src().ascii("IL--41IL"), src().ascii("--42")}, hex("41 42")},
-        {"byte-order mark alone between",
-         il,
-         {src().ascii("IL"), src().byte_order_mark, src().ascii("--41")},
-         dst().ascii("IL--41")},
+        {"empty call between", il, {src().ascii("IL"), bytes(), src().ascii("--41")}, hex("41")},
     };
+    if (!src().byte_order_mark.empty()) // a character that writes nothing breaks the sequence
+        cases.push_back({"byte-order mark alone between",
+                         il,
+                         {src().ascii("IL"), src().byte_order_mark, src().ascii("--41")},
+                         dst().ascii("IL--41")});
     for (const cross_case &c : cases) {
         SCOPED_TRACE(c.name);
         handle h(pair(), c.flags);
@@ -145,19 +152,20 @@ TEST_P(HexRestore, PendingCharactersAreConsumedAndWriteNothing)
     EXPECT_EQ(r.out, dst().ascii("A"));
     EXPECT_EQ(r.result, 0u);
     EXPECT_EQ(r.err, 0);
-    EXPECT_EQ(r.consumed, 6u);
+    EXPECT_EQ(r.consumed, src().ascii("AIL").size());
     EXPECT_EQ(r.restore_buf_len, 2u);
     EXPECT_EQ(r.comp_buf_len, 0u);
 }
 
+// Text pending before a unit cut short is written, not held over; the caller
+// who then gives up on the cut unit goes on with plain text.
 TEST_P(HexRestore, CutInsideCharacterIsNotHeldOver)
 {
-    ICV_UCS2_SOURCE_ONLY();
     handle h(pair(), il);
-    call_outcome first = convert(h, src().ascii("IL-") + hex("00"), 16);
+    call_outcome first = convert(h, src().ascii("IL-") + src().cut_unit, 64);
     EXPECT_EQ(first.out, dst().ascii("IL-"));
     EXPECT_EQ(first.err, EINVAL);
-    EXPECT_EQ(first.in_left, 1u);
+    EXPECT_EQ(first.in_left, src().cut_unit.size());
     EXPECT_EQ(first.restore_buf_len, 0u);
     bytes all = first.out;
     std::vector<call_outcome> rest = convert_chunks(h, {src().ascii("-41")}, &all);
@@ -168,13 +176,14 @@ TEST_P(HexRestore, CarriedTextWithoutRoomStaysPending)
 {
     handle h(pair(), il);
     convert(h, src().ascii("IL"), 16);
-    call_outcome small = convert(h, src().ascii("AB"), 1);
+    // One byte short of the carried text: none of it goes out.
+    call_outcome small = convert(h, src().ascii("AB"), dst().ascii("IL").size() - 1);
     EXPECT_EQ(small.result, failed);
     EXPECT_EQ(small.err, E2BIG);
     EXPECT_EQ(small.out, bytes{});
     EXPECT_EQ(small.consumed, 0u);
     EXPECT_EQ(small.restore_buf_len, 2u);
-    call_outcome retry = convert(h, src().ascii("AB"), 4);
+    call_outcome retry = convert(h, src().ascii("AB"), dst().ascii("ILAB").size());
     EXPECT_EQ(retry.out, dst().ascii("ILAB"));
     EXPECT_EQ(retry.restore_buf_len, 0u);
 }
@@ -182,10 +191,10 @@ TEST_P(HexRestore, CarriedTextWithoutRoomStaysPending)
 TEST_P(HexRestore, RestoredByteNeedsOnlyOneByteOfRoom)
 {
     handle h(pair(), il);
-    call_outcome first = convert(h, src().ascii("AIL--41"), 1);
+    call_outcome first = convert(h, src().ascii("AIL--41"), dst().ascii("A").size());
     EXPECT_EQ(first.out, dst().ascii("A"));
     EXPECT_EQ(first.err, E2BIG);
-    EXPECT_EQ(first.consumed, 2u);
+    EXPECT_EQ(first.consumed, src().ascii("A").size());
     call_outcome second = convert(h, src().ascii("IL--41"), 1);
     EXPECT_EQ(second.out, hex("41"));
     EXPECT_EQ(second.result, 0u);
@@ -201,7 +210,7 @@ TEST_P(HexRestore, PendingTextIsWrittenFirstOnceFlagsAreCleared)
     EXPECT_EQ(small.err, E2BIG);
     EXPECT_EQ(small.out, bytes{});
     EXPECT_EQ(small.restore_buf_len, 2u);
-    call_outcome r = convert(h, src().ascii("ABC"), 16);
+    call_outcome r = convert(h, src().ascii("ABC"), dst().ascii("ILABC").size());
     EXPECT_EQ(r.out, dst().ascii("ILABC"));
     EXPECT_EQ(r.restore_buf_len, 0u);
     EXPECT_EQ(end_input(h, 16).out, bytes{});
@@ -209,20 +218,20 @@ TEST_P(HexRestore, PendingTextIsWrittenFirstOnceFlagsAreCleared)
 
 TEST_P(HexRestore, WaitingLetterIsResolvedBeforeASequence)
 {
-    ICV_UCS2_SOURCE_ONLY();
+    ICV_COMPOSING_SOURCE_ONLY();
     handle h(pair(), il);
     bytes all;
-    convert_chunks(h, {hex("00 CA"), src().ascii("IL--41")}, &all);
+    convert_chunks(h, {src().encode(0x00CA), src().ascii("IL--41")}, &all);
     EXPECT_EQ(all, hex("88 66 41")) << hex_of(all);
 }
 
 TEST_P(HexRestore, LetterAfterPendingTextComposes)
 {
-    ICV_UCS2_SOURCE_ONLY();
+    ICV_COMPOSING_SOURCE_ONLY();
     handle h(pair(), il);
     bytes all;
     std::vector<call_outcome> calls =
-        convert_chunks(h, {src().ascii("IL"), hex("00 CA"), hex("03 04")}, &all);
+        convert_chunks(h, {src().ascii("IL"), src().encode(0x00CA), src().encode(0x0304)}, &all);
     EXPECT_EQ(calls[1].restore_buf_len, 0u);
     EXPECT_EQ(calls[1].comp_buf_len, 1u);
     EXPECT_EQ(all, dst().ascii("IL") + hex("88 62")) << hex_of(all);

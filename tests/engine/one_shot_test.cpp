@@ -52,33 +52,44 @@ struct one_shot_case {
 
 TEST_P(OneShot, Cases)
 {
-    ICV_UCS2_SOURCE_ONLY();
-    const bytes a_nul_b = hex("00 41 00 00 00 42");
-    const bytes a_d800_b = hex("00 41 D8 00 00 42");
-    const one_shot_case cases[] = {
-        {"NUL ends the string", a_nul_b, 16, 0, hex("41"), 0, 0, 4},
-        {"NUL skipped", a_nul_b, 16, 0x1, hex("41 42"), 0, 0, 0},
-        {"NUL skipped, other bits ignored", a_nul_b, 16, 0x1 | 0x900, hex("41 42"), 0, 0, 0},
-        {"cut short", hex("00 41 00"), 16, 0, hex("41"), failed, EINVAL, 1},
-        {"cut short, replaced", hex("00 41 00"), 16, 0x2, hex("41 3F"), 0, 0, 0},
-        {"illegal unit", a_d800_b, 16, 0, hex("41"), failed, EILSEQ, 4},
-        {"illegal unit, replaced", a_d800_b, 16, 0x2, hex("41 3F 42"), 0, 0, 0},
-        {"illegal unit, engine-only flags ignored", a_d800_b, 16, 0x300, hex("41"), failed, EILSEQ,
-         4},
-        {"hex restore flags ignored", ucs2_text("IL--41"), 16, 0x2400, bytes("IL--41"), 0, 0, 0},
-        {"letter written at the end", hex("00 41 00 EA"), 16, 0, hex("41 88 A7"), 0, 0, 0},
-        {"letter does not fit at the end", hex("00 41 00 EA"), 2, 0, hex("41"), failed, E2BIG, 0},
-        {"composed", hex("00 EA 03 04"), 16, 0, hex("88 A3"), 0, 0, 0},
-        {"unmappable counted", hex("00 41 03 04"), 16, 0, hex("41 3F"), 1, 0, 0},
-        {"unmappable, drop bits ignored", hex("00 41 03 04"), 16, 0x800, hex("41 3F"), 1, 0, 0},
-        {"output too small", hex("00 41 00 42"), 1, 0, hex("41"), failed, E2BIG, 2},
-        {"two-byte form does not fit", hex("00 41 4E 00"), 2, 0, hex("41"), failed, E2BIG, 2},
-        {"NUL after a letter", hex("00 CA 00 00 00 42"), 16, 0, hex("88 66"), 0, 0, 4},
-        {"letter before an illegal unit", hex("00 CA D8 00"), 16, 0, hex("88 66"), failed, EILSEQ,
-         2},
-        {"letter before a cut-short unit", hex("00 CA 03"), 16, 0, hex("88 66"), failed, EINVAL, 1},
+    const bytes a = src().ascii("A"), a_out = dst().ascii("A"), repl = dst().replacement;
+    const bytes il = src().illegal_unit, cut = src().cut_unit;
+    const bytes nul_b = src().text({0, 'B'}), a_nul_b = a + nul_b;
+    const bytes a_il_b = a + il + src().ascii("B");
+    const bytes cap = src().encode(0x00CA), cap_out = dst().text({0x00CA});
+    const bytes cjk_out = dst().text({0x4E00});
+    const bytes a_letter = src().text({'A', 0x00EA}), a_letter_out = dst().text({'A', 0x00EA});
+    std::vector<one_shot_case> cases = {
+        {"NUL ends the string", a_nul_b, 16, 0, a_out, 0, 0, nul_b.size()},
+        {"NUL skipped", a_nul_b, 16, 0x1, dst().ascii("AB"), 0, 0, 0},
+        {"NUL skipped, other bits ignored", a_nul_b, 16, 0x1 | 0x900, dst().ascii("AB"), 0, 0, 0},
+        {"cut short", a + cut, 16, 0, a_out, failed, EINVAL, cut.size()},
+        {"cut short, replaced", a + cut, 16, 0x2, a_out + repl, 0, 0, 0},
+        {"illegal unit", a_il_b, 16, 0, a_out, failed, EILSEQ, a_il_b.size() - a.size()},
+        {"illegal unit, replaced", a_il_b, 16, 0x2, a_out + repl + dst().ascii("B"), 0, 0, 0},
+        {"illegal unit, engine-only flags ignored", a_il_b, 16, 0x300, a_out, failed, EILSEQ,
+         a_il_b.size() - a.size()},
+        {"hex restore flags ignored", src().ascii("IL--41"), 64, 0x2400, dst().ascii("IL--41"), 0,
+         0, 0},
+        {"letter written at the end", a_letter, 16, 0, a_letter_out, 0, 0, 0},
+        // A composing source has taken the letter in; any other has not.
+        {"letter does not fit at the end", a_letter, a_letter_out.size() - 1, 0, a_out, failed,
+         E2BIG, mod().composes() ? 0 : a_letter.size() - a.size()},
+        {"composed", src().text({0x00EA, 0x0304}), 16, 0, dst().text({0x00EA, 0x0304}), 0, 0, 0},
+        {"output too small", src().ascii("AB"), a_out.size(), 0, a_out, failed, E2BIG, a.size()},
+        {"two-byte form does not fit", src().text({'A', 0x4E00}), a_out.size() + cjk_out.size() - 1,
+         0, a_out, failed, E2BIG, src().text({0x4E00}).size()},
+        {"NUL after a letter", cap + nul_b, 16, 0, cap_out, 0, 0, nul_b.size()},
+        {"letter before an illegal unit", cap + il, 16, 0, cap_out, failed, EILSEQ, il.size()},
+        {"letter before a cut-short unit", cap + cut, 16, 0, cap_out, failed, EINVAL, cut.size()},
         {"empty string", {}, 16, 0, {}, 0, 0, 0},
     };
+    if (const std::optional<uint32_t> ni = mod().non_identical_char()) {
+        const bytes a_ni = a + src().encode(*ni);
+        cases.push_back({"non-identical counted", a_ni, 16, 0, a_out + repl, 1, 0, 0});
+        cases.push_back(
+            {"non-identical, drop bits ignored", a_ni, 16, 0x800, a_out + repl, 1, 0, 0});
+    }
     for (const one_shot_case &c : cases) {
         SCOPED_TRACE(c.name);
         one_shot_outcome r = convert_string(entries(), c.in, c.room, c.flags);
@@ -92,7 +103,6 @@ TEST_P(OneShot, Cases)
 
 TEST_P(OneShot, NullInputConvertsNothing)
 {
-    ICV_UCS2_SOURCE_ONLY();
     unsigned char out[4];
     memset(out, 0xA5, sizeof out);
     size_t in_left = 6, out_left = sizeof out;
@@ -104,9 +114,10 @@ TEST_P(OneShot, NullInputConvertsNothing)
 
 TEST_P(OneShot, FailureNeverLeavesErrnoZero)
 {
-    ICV_UCS2_SOURCE_ONLY();
     // The end-of-input call after an EILSEQ or EINVAL must not hide the code.
-    for (const bytes &in : {hex("00 EA D8 00"), hex("00 EA 00"), hex("D8 00")}) {
+    const bytes letter = src().encode(0x00EA);
+    for (const bytes &in :
+         {letter + src().illegal_unit, letter + src().cut_unit, src().illegal_unit}) {
         one_shot_outcome r = convert_string(entries(), in, 16, 0);
         EXPECT_EQ(r.result, failed);
         EXPECT_NE(r.err, 0);

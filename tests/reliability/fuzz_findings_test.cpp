@@ -62,6 +62,42 @@ TEST_P(fuzz_findings, output_list_that_does_not_fit_leaves_no_bytes_behind)
     }
 }
 
+// Found: the target's rule that a call which failed after progress holds
+// nothing back was wrong. Text pending for a hex restore, broken by a base
+// letter that then waits before a unit cut short, with exactly the room of
+// the pending text: the call writes that text, keeps the letter and returns
+// E2BIG, since its output is full while input remains; the next call goes
+// on and the conversion comes out as in one call. First inputs: "N" with
+// CVB_NONID_FROM_HEX, and "IL" with CVB_ILLEGAL_FROM_HEX and the room grown
+// from 0, each followed by U+00CA and a cut unit in UCS-2.
+TEST_P(fuzz_findings, full_output_with_a_letter_waiting_is_e2big)
+{
+    struct case_t {
+        const char *name;
+        uint32_t flags;
+        std::string pending; // ASCII text the restore holds back
+        std::vector<size_t> rooms;
+    };
+    const case_t cases[] = {
+        {"non-identical sequence", CVB_NONID_FROM_HEX, "N", {64, dst().ascii("N").size()}},
+        {"illegal sequence, room grown from 0", CVB_ILLEGAL_FROM_HEX, "IL", {0}},
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bytes pending = src().ascii(c.pending);
+        const bytes in = pending + src().encode(0x00CA) + src().cut_unit;
+        const conversion_outcome ref = convert_one_shot(api, c.flags, in);
+        const conversion_outcome got =
+            convert_pieces(api, c.flags, in, {{pending.size()}, c.rooms});
+        for (const std::string &v : got.violations)
+            ADD_FAILURE() << v;
+        EXPECT_TRUE(got.any_failed);
+        EXPECT_EQ(hex_of(got.out), hex_of(ref.out));
+        EXPECT_EQ(got.err, ref.err);
+        EXPECT_EQ(got.err_pos, ref.err_pos);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(modules, fuzz_findings, ::testing::ValuesIn(module_params()),
                          module_case_name<::testing::TestParamInfo<module_param>>);
 

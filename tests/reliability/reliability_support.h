@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -70,7 +71,11 @@ public:
     }
     ~case_watchdog()
     {
-        stop_.store(true);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one(); // a test does not wait out the watchdog's tick
         thread_.join();
     }
     // Called at the start of every case with a description of it.
@@ -87,8 +92,8 @@ private:
     {
         uint64_t last = ticks_.load();
         auto since = std::chrono::steady_clock::now();
-        while (!stop_.load()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stop_; })) {
             uint64_t now_ticks = ticks_.load(std::memory_order_acquire);
             auto now = std::chrono::steady_clock::now();
             if (now_ticks != last) {
@@ -106,7 +111,9 @@ private:
     std::atomic<uint64_t> ticks_{0};
     std::atomic<const char *> what_{""};
     std::atomic<uint32_t> a_{0}, b_{0};
-    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false; // guarded by mutex_
     std::thread thread_;
 };
 

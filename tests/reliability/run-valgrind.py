@@ -11,9 +11,12 @@ that names them all, so that valgrind starts once per executable rather than
 once per case; other tests run as ctest would run them. Skipped, and listed:
 tests whose program is not built in the build tree (a shell script, cmake or
 valgrind itself), and programs that define malloc themselves (allocation-
-failure tests), whose allocator valgrind would replace. Exit status 1 when
-valgrind reports an error or a test fails, else 0.
+failure tests), whose allocator valgrind would replace. Runs ICV_JOBS programs
+at once (default: the CPUs this process may run on), the largest first.
+Exit status 1 when valgrind reports an error or a test fails, else 0.
 """
+import concurrent.futures
+import functools
 import json
 import os
 import subprocess
@@ -27,6 +30,7 @@ VALGRIND = [
 ]
 
 
+@functools.lru_cache(maxsize=None)
 def is_elf(path):
     try:
         with open(path, "rb") as f:
@@ -35,6 +39,7 @@ def is_elf(path):
         return False
 
 
+@functools.lru_cache(maxsize=None)  # asked once per program, not once per test
 def replaces_allocator(path):
     """Defines malloc itself (an allocation-failure test): valgrind's allocator
     would take the place of its own, so its cases cannot run there."""
@@ -50,6 +55,28 @@ def in_tree(path, build):
 
 def properties(test):
     return {p["name"]: p["value"] for p in test.get("properties", [])}
+
+
+def jobs():
+    value = os.environ.get("ICV_JOBS", "")
+    if value:
+        if not value.isdigit() or int(value) < 1:
+            sys.exit("ICV_JOBS=%r is not a whole number >= 1" % value)
+        return int(value)
+    return len(os.sched_getaffinity(0))
+
+
+def run_under_valgrind(run):
+    name, cmd, cwd, env = run
+    environ = dict(os.environ)
+    for kv in env:
+        k, _, v = kv.partition("=")
+        environ[k] = v
+    t0 = time.time()
+    proc = subprocess.run(VALGRIND + cmd, cwd=cwd, env=environ,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                          errors="replace")
+    return name, proc, time.time() - t0
 
 
 def main(argv):
@@ -87,27 +114,21 @@ def main(argv):
         else:
             plain.append((t["name"], cmd, cwd, env))
 
+    # The programs with most cases first, so that no long one starts last.
     runs = [(os.path.basename(p) + " (%d cases)" % len(names),
              [p, "--gtest_filter=" + ":".join(names)], cwd, env)
-            for (p, cwd, env), names in sorted(groups.items())]
+            for (p, cwd, env), names in sorted(groups.items(), key=lambda g: -len(g[1]))]
     runs += plain
 
     failed = []
     start = time.time()
-    for name, cmd, cwd, env in runs:
-        environ = dict(os.environ)
-        for kv in env:
-            k, _, v = kv.partition("=")
-            environ[k] = v
-        t0 = time.time()
-        proc = subprocess.run(VALGRIND + cmd, cwd=cwd, env=environ,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                              errors="replace")
-        status = "ok" if proc.returncode == 0 else "FAILED (exit %d)" % proc.returncode
-        print("%-60s %s  %.1fs" % (name, status, time.time() - t0), flush=True)
-        if proc.returncode != 0:
-            print(proc.stdout[-20000:])
-            failed.append(name)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs()) as pool:
+        for name, proc, seconds in pool.map(run_under_valgrind, runs):
+            status = "ok" if proc.returncode == 0 else "FAILED (exit %d)" % proc.returncode
+            print("%-60s %s  %.1fs" % (name, status, seconds), flush=True)
+            if proc.returncode != 0:
+                print(proc.stdout[-20000:])
+                failed.append(name)
     for name, why in skipped:
         print("%-60s skipped: %s" % (name, why))
     print("%d runs, %d failed, %.0fs" % (len(runs), len(failed), time.time() - start))

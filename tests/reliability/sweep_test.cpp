@@ -10,8 +10,10 @@
 // Unicode forms every scalar value of planes 0 and 2 (where the table has
 // keys) and a sample of the other planes; for a Big5-HKSCS source the code
 // of every code point the data file maps, which must decode back to it.
+// ICV_SWEEP_SAMPLE thins the values out (see sweep_sample.h).
 #include "big5_data_file.h"
 #include "reliability_support.h"
+#include "sweep_sample.h"
 
 namespace
 {
@@ -204,7 +206,17 @@ protected:
     void SetUp() override
     {
         module_suite<sweep_param>::SetUp();
-        values = sweep_values(*m);
+        // A Big5-HKSCS source is sampled by its codes, a Unicode one by code point.
+        const bool by_code = !src().is_unicode;
+        const auto key = [by_code](uint32_t cp) { return by_code ? *big5_code_of(cp) : cp; };
+        const std::vector<uint32_t> all = sweep_values(*m);
+        uint32_t last = 0;
+        for (uint32_t cp : all)
+            last = std::max(last, key(cp));
+        ICV_SWEEP_SAMPLER(sample, 0, last, by_code ? telling_big5_codes() : telling_code_points());
+        for (uint32_t cp : all)
+            if (sample.takes(key(cp)))
+                values.push_back(cp);
     }
     std::vector<uint32_t> values;
 };

@@ -33,3 +33,10 @@ std::vector<module_param> module_params()
         v.push_back({&m, ""});
     return v;
 }
+
+void PrintTo(const module_param &p, std::ostream *os)
+{
+    *os << p.module->test_name();
+    if (!p.name.empty())
+        *os << " " << p.name;
+}

@@ -4,6 +4,7 @@
 #define ICV_TESTS_SUPPORT_MODULE_LIST_H
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct module_param {
 };
 // One parameter per module.
 std::vector<module_param> module_params();
+// gtest prints a parameter by its module and case, not as raw bytes.
+void PrintTo(const module_param &p, std::ostream *os);
 
 // The test name of a parameter with `module` and `name` members.
 template <typename Info> std::string module_case_name(const Info &info)
