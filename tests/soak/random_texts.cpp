@@ -8,8 +8,12 @@
 namespace
 {
 
-std::vector<uint32_t> distinct(std::vector<uint32_t> v)
+// One column of the data file's rows, each value once, in order.
+std::vector<uint32_t> distinct_column(uint32_t big5_row::*column)
 {
+    std::vector<uint32_t> v;
+    for (const big5_row &r : big5_file_rows())
+        v.push_back(r.*column);
     std::sort(v.begin(), v.end());
     v.erase(std::unique(v.begin(), v.end()), v.end());
     return v;
@@ -19,23 +23,13 @@ std::vector<uint32_t> distinct(std::vector<uint32_t> v)
 
 const std::vector<uint32_t> &data_file_keys()
 {
-    static const std::vector<uint32_t> keys = [] {
-        std::vector<uint32_t> v;
-        for (const big5_row &r : big5_file_rows())
-            v.push_back(r.code_point);
-        return distinct(v);
-    }();
+    static const std::vector<uint32_t> keys = distinct_column(&big5_row::code_point);
     return keys;
 }
 
 const std::vector<uint32_t> &data_file_codes()
 {
-    static const std::vector<uint32_t> codes = [] {
-        std::vector<uint32_t> v;
-        for (const big5_row &r : big5_file_rows())
-            v.push_back(r.code);
-        return distinct(v);
-    }();
+    static const std::vector<uint32_t> codes = distinct_column(&big5_row::code);
     return codes;
 }
 
