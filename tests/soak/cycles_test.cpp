@@ -16,6 +16,12 @@
 #include "loaded_module.h"
 #include "module_list.h"
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#endif
+
 namespace
 {
 
@@ -24,14 +30,17 @@ constexpr size_t WARM_UP_ROUNDS = 50; // per module
 constexpr size_t HEAP_SLACK = 64 * 1024;
 constexpr size_t RSS_SLACK = 2 * 1024 * 1024;
 
-// Sanitizer runtimes keep freed memory in quarantine and map regions of
-// their own as it fills: memory and mappings are checked without them, and
-// leaks are theirs to find there.
+// Sanitizer runtimes and valgrind keep freed memory in quarantine and map
+// regions of their own as it fills: memory and mappings are checked without
+// them, and leaks are theirs to find there.
+bool memory_is_the_process_own()
+{
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool MEMORY_IS_THE_PROCESS_OWN = false;
+    return false;
 #else
-constexpr bool MEMORY_IS_THE_PROCESS_OWN = true;
+    return !RUNNING_ON_VALGRIND;
 #endif
+}
 
 struct usage {
     size_t heap; // bytes allocated and not freed, mmapped blocks included
@@ -118,7 +127,7 @@ void expect_flat_cycles(const cycle_fn &cycle)
 
     EXPECT_EQ(differing, 0u);
     EXPECT_EQ(after.fds, before.fds) << "open file descriptors";
-    if (MEMORY_IS_THE_PROCESS_OWN) {
+    if (memory_is_the_process_own()) {
         EXPECT_EQ(after.maps, before.maps) << "mappings";
         EXPECT_LE(after.heap, before.heap + HEAP_SLACK)
             << "heap in use grew from " << before.heap << " to " << after.heap;
