@@ -22,6 +22,7 @@ shift 2
 cd "$(dirname "$0")/../.."
 
 work=build/fuzz/campaign
+fuzzer=build/fuzz/fuzz/icv_split_fuzzer # as fuzz/run-campaign.sh builds it
 log=$work/fuzz-all.log
 mkdir -p "$work/findings"
 started=$(mktemp) # findings newer than this file are this campaign's
@@ -54,8 +55,10 @@ else
   echo "findings:"
   for f in $found; do
     echo "  $f ($(stat -c %s "$f") bytes): $(od -An -tx1 -v "$f" | head -c 120 | tr -s ' \n' ' ')"
+    # Run once more to show what it breaks (fork mode keeps the jobs' output to itself).
+    "$fuzzer" "$f" 2>&1 | grep -E '(^[a-z_]+_fuzzer: |runtime error|ERROR:|SUMMARY:)' |
+      head -n 3 | sed 's/^/    /' || true
   done
-  grep -E '^(==[0-9]+==ERROR|SUMMARY:|[a-z_]+_fuzzer: |.*runtime error)' "$log" | sort -u | head -n 20 || true
   status=1
 fi
 [ "$status" -eq 0 ] && echo "result: clean" || echo "result: FAILED (status $status; see $log)"
