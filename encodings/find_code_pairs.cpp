@@ -90,8 +90,14 @@ int rounds_for(int32_t last)
     return rounds;
 }
 
+// The kernels below are compiled for AVX2 whatever the build's target; they
+// run only where the CPU has it. clang spells the pragma its own way.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 #define ICV_LANE_OP static __attribute__((always_inline)) inline
 
 /*
@@ -200,7 +206,9 @@ ICV_LANE_OP void search_chunk(const code_pair *tab, int32_t last, int any_rounds
             path[g] = V::sub(V::add(path[g], path[g]), larger);
         }
     }
+#if !defined(__clang__)
 #pragma GCC unroll 16
+#endif
     for (int r = V::TOP_ROUNDS; r < rounds - 1; r++) {
         for (int g = 0; g < GROUPS; g++) {
             vec mid = V::half(V::add(lo[g], hi[g]));
@@ -300,7 +308,11 @@ __attribute__((target("avx512f,avx512vl"))) void search_avx512_gather(const code
 }
 
 #undef ICV_LANE_OP
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 const kernel_entry KERNELS[FIND_KERNEL_COUNT] = {
     {find_code_pairs_plain, 1},
