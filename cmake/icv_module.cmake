@@ -76,7 +76,8 @@ endfunction()
 # descriptors and the composition mode; that, the fast path and the
 # transliteration path form the object library <target>_pair, which builds
 # that link the module's objects statically can use; the module's properties
-# ICV_CODECS and ICV_TABLES name the libraries it links. The version script is
+# ICV_CODECS and ICV_TABLES name the libraries it links, and the global
+# property ICV_MODULES lists every module declared. The version script is
 # generated from EXPORTS. Relative source paths are taken from the project's
 # root; the function may be called from any folder of the project.
 function(icv_add_module target)
@@ -175,4 +176,5 @@ function(icv_add_module target)
     LIBRARY_OUTPUT_DIRECTORY "${arg_OUTPUT_DIRECTORY}"
     LINK_DEPENDS "${map}"
     ICV_MODULE_ARGS "${resolved}" ICV_CODECS "${codecs}" ICV_TABLES "${tables}")
+  set_property(GLOBAL APPEND PROPERTY ICV_MODULES ${target})
 endfunction()

@@ -8,8 +8,8 @@
 // - a call writes a byte beyond the output it reports;
 // - a call fails with an errno other than EILSEQ, EINVAL or E2BIG;
 // - a call neither consumes input, nor writes output, nor fails;
-// - the same pieces through the engine's general pass alone (no fast path)
-//   give anything else, call by call;
+// - the same pieces through the engine's general pass alone (every pair's
+//   fast path off) give anything else, call by call;
 // and, through the sanitizers and the module's own assertions, on any
 // memory fault, undefined behaviour or invariant check reached from input.
 //
@@ -34,6 +34,7 @@
 #include <string.h>
 
 #include "conversion_driver.h"
+#include "fast_path_dispatch.h"
 #include "engine_pairs.h"
 #include "text_forms.h"
 
@@ -102,21 +103,13 @@ void check_iconvstr(const bytes &in, uint32_t flags, size_t room)
             fail("iconvstr", "byte written beyond the reported output");
 }
 
-// The same pieces on a handle that only the general pass serves: the pair's
-// fast path applies only with the pair's own composition table, so a handle
-// given a copy of its rows converts the same way without it.
+// The same pieces with every fast path off: the engine's general pass alone.
 conversion_outcome convert_pieces_general(const icv_api &api, uint32_t flags, const bytes &in,
                                           const split_plan &plan)
 {
-    static comp_row rows[4];
-    memcpy(rows, unicode_comp_hk_tab, sizeof rows);
-    conversion_outcome o;
-    void *cd = api.open_attr((int)flags, nullptr);
-    if (cd == (void *)-1)
-        fail("open", "failed");
-    ((generic_iconv_state *)cd)->comp_tab = rows;
-    convert_pieces_on(api, cd, in, plan, o, [](void *, size_t) {});
-    api.close(cd);
+    set_fast_paths(false);
+    conversion_outcome o = convert_pieces(api, flags, in, plan);
+    set_fast_paths(true);
     return o;
 }
 
