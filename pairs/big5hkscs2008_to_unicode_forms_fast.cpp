@@ -9,7 +9,9 @@
  * code, a code without a character, a cut-off lead byte, a code point the
  * target form cannot hold) and lack of room for the next character end the
  * run there, and the engine's general pass takes over at exactly that
- * character. ASCII runs go 32 bytes at a time where the CPU has AVX2.
+ * character. ASCII runs go 32 bytes at a time where the CPU has AVX2; so
+ * do the fixed-width forms eight characters at a time, a block at once or
+ * not at all.
  *
  * It applies only while the handle needs no special treatment: byte mode on
  * both sides, nothing pending, no restore flag, no direct converter,

@@ -1,7 +1,7 @@
 /*
  * What the fast paths between the Unicode forms and Big5-HKSCS:2008 share:
- * the choice of kernel and the ASCII runs that a kernel moves many units at
- * a time.
+ * the choice of kernel, the ASCII runs that a kernel moves many units at a
+ * time, and the offsets of the characters of an eight-character block.
  *
  * The kernel is chosen once, when the module is loaded (a constructor, which
  * runs before any handle exists), from the CPU's features; ICV_FAST_KERNEL
