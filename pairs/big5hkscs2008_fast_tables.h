@@ -30,7 +30,8 @@ inline constexpr size_t FAST_DECODE_LEN = 0x80 << 8;
 
 extern "C" {
 extern const uint16_t big5hk2008_fast_encode_index[FAST_ENCODE_INDEX_LEN];
-extern const uint16_t big5hk2008_fast_encode_blocks[]; /* whole blocks, block 0 all zero */
+extern const uint16_t
+    big5hk2008_fast_encode_blocks[]; /* whole blocks, block 0 all zero, one spare entry */
 extern const uint32_t big5hk2008_fast_decode_tab[FAST_DECODE_LEN];
 }
 

@@ -9,7 +9,9 @@
  * code, a code without a character, a cut-off lead byte, a code point the
  * target form cannot hold) and lack of room for the next character end the
  * run there, and the engine's general pass takes over at exactly that
- * character. ASCII runs go 32 bytes at a time where the CPU has AVX2.
+ * character. ASCII runs go 32 bytes at a time where the CPU has AVX2; so
+ * do the fixed-width forms eight characters at a time, a block at once or
+ * not at all.
  *
  * It applies only while the handle needs no special treatment: byte mode on
  * both sides, nothing pending, no restore flag, no direct converter,
@@ -157,6 +159,59 @@ bool fast_path_applies(const generic_iconv_state *st)
            st->comp_mode == 1 && target_is_set_up(st);
 }
 
+#if defined(__x86_64__)
+/* Decodes the eight Big5 characters at in, when all are plain and below
+ * U+FFFE, to W-byte units of order O at out: reads at most 36 bytes, writes
+ * 8 * W. Returns the bytes read (0: left to the one-at-a-time loop, nothing
+ * meant written). */
+template <size_t W, unit_order O>
+ICV_AVX2 inline size_t decode_block(const unsigned char *in, unsigned char *out)
+{
+    const __m256i v = _mm256_loadu_si256((const __m256i *)in);
+    // Bytes of 80..FF: within each run of them the first is a lead byte (the
+    // byte before a run ends a character), the next its trail, and so on.
+    const uint64_t high = (uint32_t)_mm256_movemask_epi8(v);
+    const uint64_t run_starts = high & ~(high << 1);
+    const uint64_t odd_runs = (high + (run_starts & 0x55555555u)) & high; // adding clears the even
+    const uint64_t leads = ((high & ~odd_runs) & 0x55555555u) | (odd_runs & 0xAAAAAAAAu);
+    __m256i at;
+    const unsigned end = first_eight_starts(~(uint32_t)(leads << 1), &at);
+    if (end == 0)
+        return 0;
+
+    const __m256i g = gather_bytes(in, at);
+    const __m256i b0 = _mm256_and_si256(g, _mm256_set1_epi32(0xFF));
+    const __m256i b1 = _mm256_and_si256(_mm256_srli_epi32(g, 8), _mm256_set1_epi32(0xFF));
+    const __m256i is_lead = _mm256_cmpgt_epi32(b0, _mm256_set1_epi32(0x7F));
+    const __m256i code =
+        _mm256_or_si256(_mm256_slli_epi32(_mm256_sub_epi32(b0, _mm256_set1_epi32(0x80)), 8), b1);
+    const __m256i cp =
+        _mm256_mask_i32gather_epi32(b0, (const int *)big5hk2008_fast_decode_tab, code, is_lead, 4);
+    __m256i stop = _mm256_cmpeq_epi32(cp, _mm256_setzero_si256());
+    if constexpr (W == 2)
+        stop = _mm256_or_si256(stop, _mm256_cmpgt_epi32(cp, _mm256_set1_epi32(0xFFFD)));
+    if (!_mm256_testz_si256(stop, stop))
+        return 0;
+
+    if constexpr (W == 2) {
+        __m128i units =
+            _mm_packus_epi32(_mm256_castsi256_si128(cp), _mm256_extracti128_si256(cp, 1));
+        if constexpr (O == unit_order::big)
+            units = _mm_shuffle_epi8(
+                units, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+        _mm_storeu_si128((__m128i *)out, units);
+    } else {
+        __m256i units = cp;
+        if constexpr (O == unit_order::big)
+            units = _mm256_shuffle_epi8(
+                units, _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2,
+                                        1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+        _mm256_storeu_si256((__m256i *)out, units);
+    }
+    return end;
+}
+#endif
+
 /* Converts plain characters from in until one is not plain or does not fit. */
 template <fast_kernel K>
 __attribute__((always_inline)) inline void decode(const unsigned char *&in_pos,
@@ -167,7 +222,27 @@ __attribute__((always_inline)) inline void decode(const unsigned char *&in_pos,
     const unsigned char *in = in_pos;
     unsigned char *out = out_pos;
     constexpr size_t W = target::width;
+    // Characters left to the one-at-a-time loop after a block that was not plain.
+    unsigned singles = 0;
     while (in < in_end) {
+#if defined(__x86_64__)
+        if constexpr (K == fast_kernel::avx2 && W > 1) {
+            if (singles == 0) {
+                while (in_end - in >= 64 && (size_t)(out_end - out) >= 32 * W) {
+                    if (widen_ascii_avx2<W, target::order>(in, 32, out, 32) == 32) {
+                        in += 32, out += 32 * W;
+                        continue;
+                    }
+                    const size_t read = decode_block<W, target::order>(in, out);
+                    if (read == 0)
+                        break;
+                    in += read, out += 8 * W;
+                }
+                singles = 8;
+            }
+            singles--;
+        }
+#endif
         const unsigned lead = in[0];
         if (lead < 0x80) {
             if (lead == 0 || (size_t)(out_end - out) < W)

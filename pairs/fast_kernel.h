@@ -1,7 +1,7 @@
 /*
  * What the fast paths between the Unicode forms and Big5-HKSCS:2008 share:
- * the choice of kernel and the ASCII runs that a kernel moves many units at
- * a time.
+ * the choice of kernel, the ASCII runs that a kernel moves many units at a
+ * time, and the offsets of the characters of an eight-character block.
  *
  * The kernel is chosen once, when the module is loaded (a constructor, which
  * runs before any handle exists), from the CPU's features; ICV_FAST_KERNEL
@@ -224,6 +224,27 @@ ICV_AVX2 size_t widen_ascii_avx2(const unsigned char *in, size_t len, unsigned c
         done += 32;
     }
     return done;
+}
+
+/* The offsets of the first eight bits set in starts (the characters of a
+ * block, each at a set bit) as 32-bit lanes, and the offset of the ninth,
+ * which ends the block; 0 when there is no ninth. */
+ICV_AVX2 inline unsigned first_eight_starts(uint32_t starts, __m256i *offsets)
+{
+    uint32_t at[8];
+    for (int k = 0; k < 8; k++) {
+        at[k] = (uint32_t)__builtin_ctz(starts | 0x80000000u);
+        starts &= starts - 1;
+    }
+    *offsets = _mm256_setr_epi32((int)at[0], (int)at[1], (int)at[2], (int)at[3], (int)at[4],
+                                 (int)at[5], (int)at[6], (int)at[7]);
+    return starts == 0 ? 0 : (unsigned)__builtin_ctz(starts);
+}
+
+/* The four bytes from base + offset in each lane (the first in the low byte). */
+ICV_AVX2 inline __m256i gather_bytes(const unsigned char *base, __m256i offsets)
+{
+    return _mm256_i32gather_epi32((const int *)base, offsets, 1);
 }
 #endif
 

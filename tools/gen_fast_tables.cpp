@@ -125,6 +125,7 @@ int main(int argc, char **argv)
     std::string enc = banner;
     enc += "extern \"C\" const uint16_t big5hk2008_fast_encode_index[FAST_ENCODE_INDEX_LEN] = {\n";
     render_values(enc, index, "%u,", 16);
+    blocks.push_back(0); // so that a 32-bit load at the last entry stays inside
     enc += "};\n\nextern \"C\" alignas(64) const uint16_t big5hk2008_fast_encode_blocks[" +
            std::to_string(blocks.size()) + "] = {\n";
     render_values(enc, blocks, "0x%04X,", 12);

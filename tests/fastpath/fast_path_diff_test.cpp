@@ -301,6 +301,37 @@ TEST_P(FastPath, StopsAtEveryPositionOfLongRuns)
     }
 }
 
+TEST_P(FastPath, StopPiecesAtEveryPositionOfMixedRuns)
+{
+    // Ill-formed and cut-short sequences, characters without a code and the
+    // composed codes at every position of a run that mixes ASCII with two- and
+    // three-byte characters: a block of characters that holds one, or whose
+    // last character it cuts short, is not plain.
+    const uint32_t plain[] = {'a', 'Z', ' ', 0x00A2, 0x00E9, 0x4E00, 0x7684, 0x570B, 0x3000};
+    std::mt19937 rng(9);
+    std::vector<uint32_t> run;
+    for (int i = 0; i < 120; i++)
+        run.push_back(plain[rng() % std::size(plain)]);
+    for (const bytes &piece : stop_pieces(src())) {
+        for (size_t at = 0; at < 60; at++) {
+            bytes text;
+            for (size_t i = 0; i < run.size(); i++)
+                text += i == at ? piece : src().encode(run[i]);
+            for (uint32_t flags : {0u, (uint32_t)CVB_ILLEGAL_DROP}) {
+                SCOPED_TRACE(testing::Message() << "piece of " << piece.size() << " bytes at " << at
+                                                << " flags " << flags);
+                void *a = fast.e->icv_open_attr((int)flags, nullptr);
+                void *b = ref.e->icv_open_attr((int)flags, nullptr);
+                call_result x = convert(fast, a, text.data(), text.size(), 4 * text.size(), false);
+                call_result y = convert(ref, b, text.data(), text.size(), 4 * text.size(), false);
+                ASSERT_EQ(x, y);
+                fast.e->icv_close(a);
+                ref.e->icv_close(b);
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(modules, FastPath, ::testing::ValuesIn(module_params()),
                          module_case_name<::testing::TestParamInfo<module_param>>);
 
