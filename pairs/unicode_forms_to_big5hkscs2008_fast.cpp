@@ -207,8 +207,8 @@ ICV_AVX2 inline bool encode_code_points(__m256i cp, __m256i bad, unsigned char *
  * three bytes, to out, or 32 ASCII characters other than NUL: reads at most
  * 36 bytes, needs 32 bytes of room. Returns the bytes read (0: left to the
  * one-at-a-time loop, nothing meant written) and sets *written. */
-ICV_AVX2 inline size_t encode_utf8_block(const unsigned char *in, unsigned char *out,
-                                         size_t *written)
+[[maybe_unused]] ICV_AVX2 inline size_t encode_utf8_block(const unsigned char *in,
+                                                          unsigned char *out, size_t *written)
 {
     const __m256i v = _mm256_loadu_si256((const __m256i *)in);
     const uint32_t ascii = ~(uint32_t)_mm256_movemask_epi8(v);
