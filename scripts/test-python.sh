@@ -6,17 +6,34 @@
 # outside it.
 #
 #   scripts/test-python.sh [python...]
-# Default: Debian's /usr/bin/python3, and pyenv's python3 when there is one.
+# Default: Debian's /usr/bin/python3 (built through setuptools) and the newest
+# CPython 3.9+ of pyenv (3.12 and later have no setuptools: built directly).
+# ICV_PYTHONS=all: every CPython 3.9+ under pyenv's versions and in /usr/bin.
 # The tests compare with the C modules of build/default (built when missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
+# The CPython 3.9+ interpreters among the arguments, oldest first, each once
+# (the first name given for it).
+cpythons() {
+  for py in "$@"; do
+    [[ -x $py && $(basename "$py") =~ ^python3(\.[0-9]+)?$ ]] || continue
+    "$py" -c 'import os, sys
+if sys.implementation.name == "cpython" and sys.version_info >= (3, 9):
+    print(sys.version_info[0], sys.version_info[1], os.path.realpath(sys.executable), sys.argv[1])' \
+      "$py" 2>/dev/null || true
+  done | awk '!seen[$3]++' | sort -s -n -k1,1 -k2,2 | cut -d' ' -f4
+}
+
 pythons=("$@")
 if [ ${#pythons[@]} -eq 0 ]; then
-  pythons=(/usr/bin/python3)
-  if command -v pyenv >/dev/null 2>&1 && py=$(pyenv which python3 2>/dev/null); then
-    pythons+=("$py")
+  pyenv_pythons=("${PYENV_ROOT:-$HOME/.pyenv}"/versions/*/bin/python3)
+  if [ "${ICV_PYTHONS:-}" = all ]; then
+    mapfile -t pythons < <(cpythons /usr/bin/python3 /usr/bin/python3.* "${pyenv_pythons[@]}")
+  else
+    mapfile -t newest < <(cpythons "${pyenv_pythons[@]}" | tail -n 1)
+    pythons=(/usr/bin/python3 "${newest[@]}")
   fi
 fi
 
@@ -43,10 +60,10 @@ for py in "${pythons[@]}"; do
   printf '\n=== %s (Python %s)\n' "$py" "$version"
   rm -rf "$venv"
   "$py" -m venv "$venv"
-  if ! "$venv/bin/python" -c 'import setuptools' 2>/dev/null; then
-    echo "skipped: the environment of $py has no setuptools, and no index to get it from"
-    rm -rf "$venv"
-    continue
+  if "$venv/bin/python" -c 'import setuptools' 2>/dev/null; then
+    echo "built with the environment's setuptools"
+  else
+    echo "built without setuptools (the environment has none)"
   fi
   before_outside=$(outside_listing "$py")
   before_venv=$(cd "$venv" && find . | sort)
