@@ -32,6 +32,12 @@ struct direction {
     const char *from, *to;
     bool decodes;
 };
+// Names the direction in test output instead of its bytes.
+void PrintTo(const direction &d, std::ostream *os)
+{
+    *os << d.from << " -> " << d.to;
+}
+
 const direction DIRECTIONS[] = {
     {"UCS-2BE", "BIG5-HKSCS2008", false},
     {"UTF-8", "BIG5-HKSCS2008", false},
