@@ -39,7 +39,7 @@ namespace
  * end and the form holds it; false otherwise, nothing written. */
 struct utf8_target {
     static constexpr size_t width = 1;
-    static constexpr unit_order order = unit_order::big;
+    static constexpr utf_byte_order order = utf_byte_order::big;
     static bool write(unsigned char *&out, unsigned char *end, uint32_t cp)
     {
         const size_t room = (size_t)(end - out);
@@ -75,41 +75,36 @@ struct utf8_target {
     }
 };
 
-template <unit_order O> constexpr utf_byte_order byte_order_of()
-{
-    return O == unit_order::big ? utf_byte_order::big : utf_byte_order::little;
-}
-
-template <unit_order O> struct utf16_target {
+template <utf_byte_order O> struct utf16_target {
     static constexpr size_t width = 2;
-    static constexpr unit_order order = O;
+    static constexpr utf_byte_order order = O;
     static bool write(unsigned char *&out, unsigned char *end, uint32_t cp)
     {
         const size_t room = (size_t)(end - out);
         if (cp < 0x10000) {
             if (room < 2)
                 return false;
-            store_code_unit<byte_order_of<O>(), 2>(out, cp);
+            store_code_unit<O, 2>(out, cp);
             out += 2;
             return true;
         }
         if (room < 4)
             return false;
-        store_code_unit<byte_order_of<O>(), 2>(out, 0xD800u | (cp - 0x10000u) >> 10);
-        store_code_unit<byte_order_of<O>(), 2>(out + 2, 0xDC00u | (cp & 0x3FFu));
+        store_code_unit<O, 2>(out, 0xD800u | (cp - 0x10000u) >> 10);
+        store_code_unit<O, 2>(out + 2, 0xDC00u | (cp & 0x3FFu));
         out += 4;
         return true;
     }
 };
 
-template <unit_order O> struct utf32_target {
+template <utf_byte_order O> struct utf32_target {
     static constexpr size_t width = 4;
-    static constexpr unit_order order = O;
+    static constexpr utf_byte_order order = O;
     static bool write(unsigned char *&out, unsigned char *end, uint32_t cp)
     {
         if (end - out < 4)
             return false;
-        store_code_unit<byte_order_of<O>(), 4>(out, cp);
+        store_code_unit<O, 4>(out, cp);
         out += 4;
         return true;
     }
@@ -118,7 +113,7 @@ template <unit_order O> struct utf32_target {
 /* UCS-2 holds U+0001..U+FFFD without the surrogates, which Big5 never gives. */
 struct ucs2_target {
     static constexpr size_t width = 2;
-    static constexpr unit_order order = unit_order::big;
+    static constexpr utf_byte_order order = utf_byte_order::big;
     static bool write(unsigned char *&out, unsigned char *end, uint32_t cp)
     {
         if (cp >= 0xFFFE || end - out < 2)
@@ -134,13 +129,13 @@ constexpr fast_form TARGET_FORM = FAST_FORM_OF(ICV_TARGET_DESC);
 using target = std::conditional_t<
     TARGET_FORM == FAST_FORM_UTF8, utf8_target,
     std::conditional_t<
-        TARGET_FORM == FAST_FORM_UTF16BE, utf16_target<unit_order::big>,
+        TARGET_FORM == FAST_FORM_UTF16BE, utf16_target<utf_byte_order::big>,
         std::conditional_t<
-            TARGET_FORM == FAST_FORM_UTF16LE, utf16_target<unit_order::little>,
+            TARGET_FORM == FAST_FORM_UTF16LE, utf16_target<utf_byte_order::little>,
             std::conditional_t<
-                TARGET_FORM == FAST_FORM_UTF32BE, utf32_target<unit_order::big>,
+                TARGET_FORM == FAST_FORM_UTF32BE, utf32_target<utf_byte_order::big>,
                 std::conditional_t<TARGET_FORM == FAST_FORM_UTF32LE,
-                                   utf32_target<unit_order::little>, ucs2_target>>>>>;
+                                   utf32_target<utf_byte_order::little>, ucs2_target>>>>>;
 
 bool target_is_set_up(const generic_iconv_state *st)
 {
@@ -164,7 +159,7 @@ bool fast_path_applies(const generic_iconv_state *st)
  * U+FFFE, to W-byte units of order O at out: reads at most 36 bytes, writes
  * 8 * W. Returns the bytes read (0: left to the one-at-a-time loop, nothing
  * meant written). */
-template <size_t W, unit_order O>
+template <size_t W, utf_byte_order O>
 ICV_AVX2 inline size_t decode_block(const unsigned char *in, unsigned char *out)
 {
     const __m256i v = _mm256_loadu_si256((const __m256i *)in);
@@ -196,13 +191,13 @@ ICV_AVX2 inline size_t decode_block(const unsigned char *in, unsigned char *out)
     if constexpr (W == 2) {
         __m128i units =
             _mm_packus_epi32(_mm256_castsi256_si128(cp), _mm256_extracti128_si256(cp, 1));
-        if constexpr (O == unit_order::big)
+        if constexpr (O == utf_byte_order::big)
             units = _mm_shuffle_epi8(
                 units, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
         _mm_storeu_si128((__m128i *)out, units);
     } else {
         __m256i units = cp;
-        if constexpr (O == unit_order::big)
+        if constexpr (O == utf_byte_order::big)
             units = _mm256_shuffle_epi8(
                 units, _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2,
                                         1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
@@ -247,9 +242,9 @@ __attribute__((always_inline)) inline void decode(const unsigned char *&in_pos,
         if (lead < 0x80) {
             if (lead == 0 || (size_t)(out_end - out) < W)
                 break;
-            store_code_unit<byte_order_of<target::order>(), W>(out, lead);
+            store_code_unit<target::order, W>(out, lead);
             in++, out += W;
-            if (begins_ascii_block<1, unit_order::big>(in, in_end)) {
+            if (begins_ascii_block<1, utf_byte_order::big>(in, in_end)) {
                 size_t run = 0;
 #if defined(__x86_64__)
                 if constexpr (K == fast_kernel::avx2)

@@ -22,6 +22,7 @@
 #include <immintrin.h>
 #endif
 
+#include "encodings/utf_common.h"
 #include "icv/generic_iconv.h"
 
 enum class fast_kernel { scalar, avx2 };
@@ -70,9 +71,6 @@ __attribute__((constructor)) void choose_fast_kernel_at_load()
     loaded_fast_kernel = choose_fast_kernel(getenv("ICV_FAST_KERNEL"), avx2);
 }
 
-/* A Unicode code unit form: unit width and byte order. */
-enum class unit_order { big, little };
-
 constexpr uint64_t SWAR_ONES = 0x0101010101010101u;
 constexpr uint64_t SWAR_HIGHS = 0x8080808080808080u;
 
@@ -102,7 +100,7 @@ inline size_t copy_ascii_swar(const unsigned char *in, size_t in_len, unsigned c
 
 /* Whether the units at in begin an ASCII run worth a block copy: for bytes,
  * eight ASCII bytes other than NUL; for wider units, one such unit. */
-template <size_t W, unit_order O>
+template <size_t W, utf_byte_order O>
 inline bool begins_ascii_block(const unsigned char *in, const unsigned char *end)
 {
     if constexpr (W == 1) {
@@ -116,7 +114,7 @@ inline bool begins_ascii_block(const unsigned char *in, const unsigned char *end
             return false;
         uint32_t u = 0;
         for (size_t i = 0; i < W; i++)
-            u = u << 8 | in[O == unit_order::big ? i : W - 1 - i];
+            u = u << 8 | in[O == utf_byte_order::big ? i : W - 1 - i];
         return u - 1 < 0x7F;
     }
 }
@@ -144,14 +142,14 @@ template <size_t W> ICV_AVX2 inline __m256i non_ascii_units(__m256i v)
 }
 
 /* 32 bytes of W-byte units of order O, as units in little-endian lanes. */
-template <size_t W, unit_order O> ICV_AVX2 inline __m256i load_units(const unsigned char *p)
+template <size_t W, utf_byte_order O> ICV_AVX2 inline __m256i load_units(const unsigned char *p)
 {
     __m256i v = _mm256_loadu_si256((const __m256i *)p);
-    if constexpr (O == unit_order::big && W == 2)
+    if constexpr (O == utf_byte_order::big && W == 2)
         v = _mm256_shuffle_epi8(v, _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12,
                                                     15, 14, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10,
                                                     13, 12, 15, 14));
-    if constexpr (O == unit_order::big && W == 4)
+    if constexpr (O == utf_byte_order::big && W == 4)
         v = _mm256_shuffle_epi8(v, _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14,
                                                     13, 12, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8,
                                                     15, 14, 13, 12));
@@ -160,7 +158,7 @@ template <size_t W, unit_order O> ICV_AVX2 inline __m256i load_units(const unsig
 
 /* Narrows ASCII units other than NUL (W bytes each, order O) to bytes, 32 at
  * a time while both sides have room for 32; returns the units narrowed. */
-template <size_t W, unit_order O>
+template <size_t W, utf_byte_order O>
 ICV_AVX2 size_t narrow_ascii_avx2(const unsigned char *in, size_t units, unsigned char *out,
                                   size_t room)
 {
@@ -198,7 +196,7 @@ ICV_AVX2 size_t narrow_ascii_avx2(const unsigned char *in, size_t units, unsigne
 
 /* Widens ASCII bytes other than NUL to W-byte units of order O, 32 at a time
  * while both sides have room for 32; returns the bytes widened. */
-template <size_t W, unit_order O>
+template <size_t W, utf_byte_order O>
 ICV_AVX2 size_t widen_ascii_avx2(const unsigned char *in, size_t len, unsigned char *out,
                                  size_t room_units)
 {
@@ -216,7 +214,7 @@ ICV_AVX2 size_t widen_ascii_avx2(const unsigned char *in, size_t len, unsigned c
                     W == 2 ? (q == 0 ? _mm256_castsi256_si128(v) : _mm256_extracti128_si256(v, 1))
                            : _mm_loadl_epi64((const __m128i *)(in + done + 8 * q));
                 __m256i units = W == 2 ? _mm256_cvtepu8_epi16(part) : _mm256_cvtepu8_epi32(part);
-                if constexpr (O == unit_order::big)
+                if constexpr (O == utf_byte_order::big)
                     units = W == 2 ? _mm256_slli_epi16(units, 8) : _mm256_slli_epi32(units, 24);
                 _mm256_storeu_si256((__m256i *)(p + 32 * q), units);
             }

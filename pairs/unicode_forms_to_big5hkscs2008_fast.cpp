@@ -34,7 +34,7 @@ namespace
  * 0 bytes) with its code point, or 0 for anything else. */
 struct utf8_source {
     static constexpr size_t width = 1;
-    static constexpr unit_order order = unit_order::big;
+    static constexpr utf_byte_order order = utf_byte_order::big;
     // Each length has its own branch with a constant length, so that the
     // next character's position does not wait for this one's bytes.
     static size_t read(const unsigned char *in, size_t len, uint32_t *cp)
@@ -72,23 +72,21 @@ struct utf8_source {
     static bool is_trail(unsigned char b) { return (b & 0xC0) == 0x80; }
 };
 
-template <unit_order O> struct utf16_source {
+template <utf_byte_order O> struct utf16_source {
     static constexpr size_t width = 2;
-    static constexpr unit_order order = O;
+    static constexpr utf_byte_order order = O;
     static size_t read(const unsigned char *in, size_t len, uint32_t *cp)
     {
         if (len < 2)
             return 0;
-        constexpr utf_byte_order bo =
-            O == unit_order::big ? utf_byte_order::big : utf_byte_order::little;
-        const uint32_t unit = load_code_unit<bo, 2>(in);
+        const uint32_t unit = load_code_unit<O, 2>(in);
         if (!is_high_surrogate(unit) && !is_low_surrogate(unit)) {
             *cp = unit;
             return 2;
         }
         if (!is_high_surrogate(unit) || len < 4)
             return 0;
-        const uint32_t low = load_code_unit<bo, 2>(in + 2);
+        const uint32_t low = load_code_unit<O, 2>(in + 2);
         if (!is_low_surrogate(low))
             return 0;
         *cp = 0x10000u + ((unit - 0xD800u) << 10) + (low - 0xDC00u);
@@ -96,16 +94,14 @@ template <unit_order O> struct utf16_source {
     }
 };
 
-template <unit_order O> struct utf32_source {
+template <utf_byte_order O> struct utf32_source {
     static constexpr size_t width = 4;
-    static constexpr unit_order order = O;
+    static constexpr utf_byte_order order = O;
     static size_t read(const unsigned char *in, size_t len, uint32_t *cp)
     {
         if (len < 4)
             return 0;
-        constexpr utf_byte_order bo =
-            O == unit_order::big ? utf_byte_order::big : utf_byte_order::little;
-        const uint32_t unit = load_code_unit<bo, 4>(in);
+        const uint32_t unit = load_code_unit<O, 4>(in);
         if (!is_unicode_scalar(unit))
             return 0;
         *cp = unit;
@@ -119,11 +115,11 @@ static_assert(SOURCE_FORM != FAST_FORM_UCS2BE, "UCS-2BE has a fast path of its o
 using source = std::conditional_t<
     SOURCE_FORM == FAST_FORM_UTF8, utf8_source,
     std::conditional_t<
-        SOURCE_FORM == FAST_FORM_UTF16BE, utf16_source<unit_order::big>,
+        SOURCE_FORM == FAST_FORM_UTF16BE, utf16_source<utf_byte_order::big>,
         std::conditional_t<
-            SOURCE_FORM == FAST_FORM_UTF16LE, utf16_source<unit_order::little>,
-            std::conditional_t<SOURCE_FORM == FAST_FORM_UTF32BE, utf32_source<unit_order::big>,
-                               utf32_source<unit_order::little>>>>>;
+            SOURCE_FORM == FAST_FORM_UTF16LE, utf16_source<utf_byte_order::little>,
+            std::conditional_t<SOURCE_FORM == FAST_FORM_UTF32BE, utf32_source<utf_byte_order::big>,
+                               utf32_source<utf_byte_order::little>>>>>;
 
 bool fast_path_applies(const generic_iconv_state *st)
 {
@@ -262,14 +258,14 @@ ICV_AVX2 inline bool encode_code_points(__m256i cp, __m256i bad, unsigned char *
  * characters, to out: reads 8 * W bytes, needs 16 bytes of room. Returns the bytes read
  * (0: left to the one-at-a-time loop, nothing meant written) and sets
  * *written. A surrogate has no code, so neither half of a pair is plain. */
-template <size_t W, unit_order O>
+template <size_t W, utf_byte_order O>
 ICV_AVX2 inline size_t encode_units_block(const unsigned char *in, unsigned char *out,
                                           size_t *written)
 {
     __m256i cp, bad = _mm256_setzero_si256();
     if constexpr (W == 2) {
         __m128i u = _mm_loadu_si128((const __m128i *)in);
-        if constexpr (O == unit_order::big)
+        if constexpr (O == utf_byte_order::big)
             u = _mm_shuffle_epi8(
                 u, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
         cp = _mm256_cvtepu16_epi32(u);
