@@ -52,6 +52,16 @@ typedef struct icv_fast_path {
 
 extern "C" const icv_fast_path *const icv_pair_fast_path;
 
+/* Whether a handle is in the state every fast path needs: byte mode on both
+ * sides, no direct converter, nothing waiting, no restoring of hex text, and
+ * the composition mode the pair's fast path was written for. */
+static inline bool fast_path_handle_is_plain(const generic_iconv_state *st, int comp_mode)
+{
+    return !st->from_wchar && !st->to_wchar && st->direct_inc_conv == NULL &&
+           st->comp_buf_len == 0 && st->restore_buf_len == 0 &&
+           (st->behavior_flags & ICV_RESTORE_FLAGS) == 0 && st->comp_mode == comp_mode;
+}
+
 /* Input bytes a fast-path run must convert to be worth entering again at
  * once, and the most passes the engine then waits before trying it again. */
 #define ICV_FAST_PATH_WORTHWHILE 4

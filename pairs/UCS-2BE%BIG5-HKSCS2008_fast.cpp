@@ -66,11 +66,10 @@ static_assert((COMP_LETTER_UPPER | COMP_LETTER_LOWER) < 0x100 &&
 bool fast_path_applies(const generic_iconv_state *st)
 {
     const void *udata = st->from_enc_udata;
-    return st->from_enc == &ucs2be_desc && st->to_enc == &big5hk2008_desc && !st->from_wchar &&
-           !st->to_wchar && st->direct_inc_conv == NULL && st->comp_buf_len == 0 &&
-           st->restore_buf_len == 0 && (st->behavior_flags & ICV_RESTORE_FLAGS) == 0 &&
-           st->comp_mode == 0 && (st->comp_tab == NULL || st->comp_tab == unicode_comp_hk_tab) &&
-           udata != NULL && (((const ucs2_udata *)udata)->state & UCS2_SETUP_MASK) != 0;
+    return st->from_enc == &ucs2be_desc && st->to_enc == &big5hk2008_desc &&
+           fast_path_handle_is_plain(st, 0) &&
+           (st->comp_tab == NULL || st->comp_tab == unicode_comp_hk_tab) && udata != NULL &&
+           (((const ucs2_udata *)udata)->state & UCS2_SETUP_MASK) != 0;
 }
 
 inline uint32_t unit_at(const unsigned char *p)

@@ -148,10 +148,8 @@ bool target_is_set_up(const generic_iconv_state *st)
 
 bool fast_path_applies(const generic_iconv_state *st)
 {
-    return st->from_enc == &big5hk2008_desc && st->to_enc == &ICV_TARGET_DESC && !st->from_wchar &&
-           !st->to_wchar && st->direct_inc_conv == NULL && st->comp_buf_len == 0 &&
-           st->restore_buf_len == 0 && (st->behavior_flags & ICV_RESTORE_FLAGS) == 0 &&
-           st->comp_mode == 1 && target_is_set_up(st);
+    return st->from_enc == &big5hk2008_desc && st->to_enc == &ICV_TARGET_DESC &&
+           fast_path_handle_is_plain(st, 1) && target_is_set_up(st);
 }
 
 #if defined(__x86_64__)

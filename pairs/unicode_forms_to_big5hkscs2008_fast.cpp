@@ -123,10 +123,9 @@ using source = std::conditional_t<
 
 bool fast_path_applies(const generic_iconv_state *st)
 {
-    return st->from_enc == &ICV_SOURCE_DESC && st->to_enc == &big5hk2008_desc && !st->from_wchar &&
-           !st->to_wchar && st->direct_inc_conv == NULL && st->comp_buf_len == 0 &&
-           st->restore_buf_len == 0 && (st->behavior_flags & ICV_RESTORE_FLAGS) == 0 &&
-           st->comp_mode == 0 && (st->comp_tab == NULL || st->comp_tab == unicode_comp_hk_tab);
+    return st->from_enc == &ICV_SOURCE_DESC && st->to_enc == &big5hk2008_desc &&
+           fast_path_handle_is_plain(st, 0) &&
+           (st->comp_tab == NULL || st->comp_tab == unicode_comp_hk_tab);
 }
 
 #if defined(__x86_64__)

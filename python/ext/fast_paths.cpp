@@ -40,9 +40,7 @@ const encoding_desc &utf32_native = utf32le_desc;
 
 bool plain_handle(const generic_iconv_state *st, int comp_mode)
 {
-    return !st->from_wchar && !st->to_wchar && st->direct_inc_conv == NULL &&
-           st->comp_buf_len == 0 && st->restore_buf_len == 0 && !st->via_iconvstr &&
-           (st->behavior_flags & ICV_RESTORE_FLAGS) == 0 && st->comp_mode == comp_mode &&
+    return fast_path_handle_is_plain(st, comp_mode) && !st->via_iconvstr &&
            (st->comp_tab == NULL || st->comp_tab == unicode_comp_hk_tab);
 }
 
