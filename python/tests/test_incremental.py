@@ -19,17 +19,39 @@ BAD_BYTES = MIXED_BYTES[:5] + b"\x80" + MIXED_BYTES[5:9] + b"\x88\x30\x81\x40" +
     MIXED_BYTES[9:] + b"\xa4"
 
 
+# The names the codec goes by, each in the separators people write it with.
+SPELLINGS = ["BIG5-HKSCS2008", "BIG5HKSCS2008", "BIG5-HKSCS:2008", "big5-hkscs-2008",
+             "big5_hkscs_2008", "big5hkscs_2008", "big5 hkscs 2008", "Big5.HKSCS-2008"]
+CASINGS = [str.lower, str.upper, str.title, str.swapcase,
+           lambda s: s.replace("big5", "Big5").replace("BIG5", "Big5")]
+
+
 class Registration(unittest.TestCase):
     def test_names(self):
-        for name in ["big5hkscs2008", "BIG5HKSCS2008", "big5-hkscs-2008", "big5_hkscs_2008",
-                     "big5-hkscs:2008", "Big5-HKSCS:2008"]:
+        for spelling in SPELLINGS:
+            for casing in CASINGS:
+                name = casing(spelling)
+                with self.subTest(name=name):
+                    info = codecs.lookup(name)
+                    self.assertEqual(info.name, "big5hkscs2008")
+                    self.assertIs(info.incrementalencoder, big5hkscs2008.IncrementalEncoder)
+                    self.assertEqual("\u34e6".encode(name), b"\x87\xbe")
+                    # What codecs.lookup hands search functions: lowercased, and
+                    # from 3.9 on with separators made underscores; older
+                    # versions and other callers may hand it only lowercased.
+                    for handed in [name.lower(), name.lower().replace("-", "_").replace(" ", "_")]:
+                        self.assertIs(big5hkscs2008._search(handed).streamreader,
+                                      big5hkscs2008.StreamReader, handed)
+
+    def test_names_of_other_codecs(self):
+        for name in ["big5hkscs", "BIG5-HKSCS", "big5_hkscs", "hkscs", "big5"]:
             with self.subTest(name=name):
-                info = codecs.lookup(name)
-                self.assertEqual(info.name, "big5hkscs2008")
-                self.assertIs(info.incrementalencoder, big5hkscs2008.IncrementalEncoder)
-                self.assertEqual("\u34e6".encode(name), b"\x87\xbe")
-        with self.assertRaises(LookupError):
-            codecs.lookup("big5hkscs2009")
+                self.assertIsNone(big5hkscs2008._search(name.lower()))
+                self.assertNotEqual(codecs.lookup(name).name, "big5hkscs2008")
+        for name in ["big5hkscs2009", "big5hkscs20080", "big5hkscs208", "big5-hkscs-2004",
+                     "hkscs2008", "big52008"]:
+            with self.subTest(name=name), self.assertRaises(LookupError):
+                codecs.lookup(name)
 
     def test_one_shot(self):
         self.assertEqual(MIXED_BYTES, b"A\x88b\x88f\xa4\xa4\x88\xa5\x9c\x71\x88\xa7\x87\xbeb\x88f")

@@ -1,7 +1,8 @@
 """Big5-HKSCS:2008, Big5 with the Hong Kong Supplementary Character Set, 2008 edition.
 
 Importing the package registers the codec ``big5hkscs2008`` (aliases
-``big5-hkscs-2008``, ``big5_hkscs_2008``, ``big5-hkscs:2008``)::
+``big5-hkscs-2008``, ``big5_hkscs_2008``, ``big5-hkscs:2008``; case and the
+separators between the name's parts do not matter: ``BIG5-HKSCS2008`` too)::
 
     >>> import big5hkscs2008
     >>> "\\u34e6".encode("big5hkscs2008")      # added in 2008; big5hkscs lacks it
@@ -40,7 +41,8 @@ NAME = "big5hkscs2008"
 """The codec's registered name."""
 
 ALIASES = ("big5-hkscs-2008", "big5_hkscs_2008", "big5-hkscs:2008")
-"""Other names that find the codec."""
+"""Other names that find the codec; any case, and any separators (hyphens,
+underscores, colons, dots, spaces or none) between big5, hkscs and 2008."""
 
 
 def encode(input: str, errors: str = "strict") -> Tuple[bytes, int]:
@@ -137,17 +139,16 @@ def getregentry() -> codecs.CodecInfo:
     )
 
 
-def _normalize(name: str) -> str:
+def _letters_and_digits(name: str) -> str:
     # codecs.lookup lowercases the name and, depending on the version, turns
-    # some punctuation into underscores: compare in one spelling.
-    return re.sub(r"[^0-9a-z]+", "_", name.lower())
-
-
-_NAMES = frozenset(_normalize(n) for n in (NAME,) + ALIASES)
+    # runs of punctuation and spaces into an underscore: people write the name
+    # with hyphens, a colon, underscores or nothing between its parts, so
+    # compare the letters and digits alone.
+    return re.sub(r"[^0-9a-z]", "", name.lower())
 
 
 def _search(name: str) -> Optional[codecs.CodecInfo]:
-    return getregentry() if _normalize(name) in _NAMES else None
+    return getregentry() if _letters_and_digits(name) == NAME else None
 
 
 codecs.register(_search)
