@@ -26,6 +26,28 @@ CASINGS = [str.lower, str.upper, str.title, str.swapcase,
            lambda s: s.replace("big5", "Big5").replace("BIG5", "Big5")]
 
 
+def outcome(fn):
+    try:
+        return fn()
+    except UnicodeDecodeError:
+        return UnicodeDecodeError
+
+
+class OneByteAtATime(io.RawIOBase):
+    """A stream that gives one byte a read, as a pipe may."""
+
+    def __init__(self, data):
+        self._data = io.BytesIO(data)
+
+    def readable(self):
+        return True
+
+    def readinto(self, buffer):
+        chunk = self._data.read(min(1, len(buffer)))
+        buffer[:len(chunk)] = chunk
+        return len(chunk)
+
+
 class Registration(unittest.TestCase):
     def test_names(self):
         for spelling in SPELLINGS:
@@ -162,6 +184,52 @@ class Streams(unittest.TestCase):
         self.assertEqual(raw.getvalue(), MIXED_BYTES)
         reader = codecs.getreader("big5hkscs2008")(io.BytesIO(MIXED_BYTES))
         self.assertEqual(reader.read(1) + reader.read(3) + reader.read(), MIXED_TEXT)
+
+    def test_reader_at_the_end_of_the_stream(self):
+        # Bytes both editions read alike, each ending in a character cut short
+        # (or not), read every way, from a stream that gives all it has or one
+        # byte a time: the end of the stream ends the text, as in a one-shot
+        # decode and in Python's own big5hkscs reader.
+        cases = [b"ab\xa4", b"\xa4", b"ab\x88", b"a\xa4\x40b\n\xa4", b"x\ny\xa4\x40",
+                 b"\xa4\x40\xa4\xa4"]
+        reads = {
+            "read": lambda r, n: r.read(),
+            "read(1)": lambda r, n: "".join(r.read(1) for _ in range(4 * n + 2)),
+            "readline": lambda r, n: "".join(iter(r.readline, "")),
+            "readlines": lambda r, n: "".join(r.readlines()),
+            "iteration": lambda r, n: "".join(r),
+        }
+        for data in cases:
+            for errors in ["strict", "replace", "ignore", "surrogateescape", "backslashreplace"]:
+                expected = outcome(lambda: data.decode("big5hkscs2008", errors))
+                self.assertEqual(expected, outcome(lambda: data.decode("big5hkscs", errors)))
+                for how, read in reads.items():
+                    for stream in [io.BytesIO, OneByteAtATime]:
+                        for codec in ["big5hkscs2008", "big5hkscs"]:
+                            reader = codecs.getreader(codec)(stream(data), errors)
+                            self.assertEqual(outcome(lambda: read(reader, len(data))), expected,
+                                             (codec, data, errors, how, stream.__name__))
+
+    def test_reader_gives_the_lines_before_an_error(self):
+        def lines(reader):
+            got = []
+            while True:
+                try:
+                    line = reader.readline()
+                except UnicodeDecodeError:
+                    return got + [UnicodeDecodeError]
+                if not line:
+                    return got
+                got.append(line)
+
+        for data, expected in [(b"ab\n\xa4", ["ab\n", UnicodeDecodeError]),
+                               (b"ab\r\ncd\n\x80ef\n", ["ab\r\n", "cd\n", UnicodeDecodeError]),
+                               (b"ab\x80\ncd\n", [UnicodeDecodeError]),
+                               (b"\xa4\x40\n\xa4\x40\n", ["\u4e00\n", "\u4e00\n"])]:
+            for stream in [io.BytesIO, OneByteAtATime]:
+                for codec in ["big5hkscs2008", "big5hkscs"]:
+                    reader = codecs.getreader(codec)(stream(data))
+                    self.assertEqual(lines(reader), expected, (codec, data, stream.__name__))
 
     def test_open_round_trip(self):
         text = "".join("%d %s\n" % (i, MIXED_TEXT) for i in range(3000)) + "\u00ca\u0304 end\n"

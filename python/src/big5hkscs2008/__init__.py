@@ -120,10 +120,49 @@ class StreamWriter(codecs.StreamWriter):
 
 class StreamReader(codecs.StreamReader):
     """Reads text from a byte stream; a character cut off at the end of one read
-    is completed by the next."""
+    is completed by the next. The end of the stream (a read that gives nothing)
+    ends the text: a character cut short there is an error for ``errors=``."""
 
-    def decode(self, input: bytes, errors: str = "strict") -> Tuple[str, int]:
-        return _core.decode(input, errors, False)
+    def decode(self, input: bytes, errors: str = "strict",
+               final: bool = False) -> Tuple[str, int]:
+        return _core.decode(input, errors, final)
+
+    def read(self, size: int = -1, chars: int = -1, firstline: bool = False) -> str:
+        # codecs.StreamReader.read, but its last decode, of the bytes left when
+        # the stream has ended, is final: the base class keeps those bytes
+        # waiting for more and returns without them.
+        if self.linebuffer:
+            self.charbuffer = "".join(self.linebuffer)
+            self.linebuffer = None
+        if chars < 0:
+            chars = size
+        while chars < 0 or len(self.charbuffer) < chars:
+            newdata = self.stream.read() if size < 0 else self.stream.read(size)
+            data = self.bytebuffer + newdata
+            if not data:
+                break
+            last = not newdata
+            try:
+                newchars, decodedbytes = self.decode(data, self.errors, last)
+            except UnicodeDecodeError as exc:
+                # readline() asks for the first line: when the text before the
+                # error holds a whole line, return that text; the error comes
+                # with the line it is in.
+                if not firstline:
+                    raise
+                newchars, decodedbytes = self.decode(data[:exc.start], self.errors)
+                if len((self.charbuffer + newchars + "x").splitlines()) < 2:
+                    raise
+                last = True
+            self.bytebuffer = data[decodedbytes:]
+            self.charbuffer += newchars
+            if last:
+                break
+        if chars < 0:
+            result, self.charbuffer = self.charbuffer, ""
+        else:
+            result, self.charbuffer = self.charbuffer[:chars], self.charbuffer[chars:]
+        return result
 
 
 def getregentry() -> codecs.CodecInfo:
