@@ -231,6 +231,44 @@ class Streams(unittest.TestCase):
                     reader = codecs.getreader(codec)(stream(data))
                     self.assertEqual(lines(reader), expected, (codec, data, stream.__name__))
 
+    def test_a_letter_at_the_end_is_written(self):
+        def writer_close(path, text):
+            w = codecs.getwriter("big5hkscs2008")(open(path, "wb"))
+            w.write(text)
+            w.close()
+
+        def writer_with(path, text):
+            with codecs.getwriter("big5hkscs2008")(open(path, "wb")) as w:
+                w.write(text)
+
+        def writer_reset(path, text):
+            with open(path, "wb") as f:
+                w = codecs.getwriter("big5hkscs2008")(f)
+                w.write(text)
+                w.reset()
+
+        def codecs_open_reset(path, text):
+            with codecs.open(path, "w", "big5hkscs2008") as f:
+                f.write(text)
+                f.reset()
+
+        def codecs_open_alone(path, text):
+            # Closes the file itself, never the writer: the letter is lost,
+            # as with Python's big5hkscs (the README says what keeps it).
+            with codecs.open(path, "w", "big5hkscs2008") as f:
+                f.write(text)
+
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "text.big5hk")
+            for write, kept in [(writer_close, True), (writer_with, True), (writer_reset, True),
+                                (codecs_open_reset, True), (codecs_open_alone, False)]:
+                for text in ["a\u00ca", "\u00ca\u0304\u00ea"]:
+                    write(path, text)
+                    with open(path, "rb") as f:
+                        expected = text.encode("big5hkscs2008") if kept else \
+                            text[:-1].encode("big5hkscs2008")
+                        self.assertEqual(f.read(), expected, (write.__name__, text))
+
     def test_open_round_trip(self):
         text = "".join("%d %s\n" % (i, MIXED_TEXT) for i in range(3000)) + "\u00ca\u0304 end\n"
         with tempfile.TemporaryDirectory() as folder:

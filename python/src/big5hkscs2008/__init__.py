@@ -100,8 +100,10 @@ class IncrementalDecoder(codecs.IncrementalDecoder):
 
 class StreamWriter(codecs.StreamWriter):
     """Writes text to a byte stream. Like the incremental encoder it keeps a
-    letter that may begin a composed character until the next write; ``reset()``
-    and ``close()`` write it."""
+    letter that may begin a composed character until the next write; ``reset()``,
+    ``close()`` and the end of a ``with`` block write it. (A StreamReaderWriter,
+    what ``codecs.open`` returns, closes its file without the writer: call its
+    ``reset()`` before ``close()``.)"""
 
     def __init__(self, stream, errors: str = "strict") -> None:
         super().__init__(stream, errors)
@@ -116,6 +118,10 @@ class StreamWriter(codecs.StreamWriter):
     def close(self) -> None:
         self.reset()
         self.stream.close()
+
+    def __exit__(self, *exc_info) -> None:
+        # The base class closes the stream without the letter still waiting.
+        self.close()
 
 
 class StreamReader(codecs.StreamReader):
