@@ -161,6 +161,20 @@ class Incremental(unittest.TestCase):
         with self.assertRaises(UnicodeDecodeError):
             big5hkscs2008.IncrementalDecoder().decode(b"\xa4", final=True)
 
+    def test_states_of_a_wrong_type(self):
+        # What Python's own multibyte decoders and encoders raise for them.
+        decoder_states = {TypeError: [5, None, [b"", 0], (b"",), (b"", 0, 0), ("", 0),
+                                      (bytearray(), 0), (b"", "0"), (b"", 0.0)],
+                          OverflowError: [(b"", -1), (b"", 2**70)]}
+        for codec in ["big5hkscs2008", "big5hkscs"]:
+            for error, states in decoder_states.items():
+                for state in states:
+                    with self.subTest(codec=codec, state=state), self.assertRaises(error):
+                        codecs.getincrementaldecoder(codec)().setstate(state)
+            for state in ["0", 1.0, None, (0,)]:
+                with self.subTest(codec=codec, state=state), self.assertRaises(TypeError):
+                    codecs.getincrementalencoder(codec)().setstate(state)
+
     def test_a_failed_chunk_leaves_a_clean_encoder(self):
         enc = big5hkscs2008.IncrementalEncoder()
         with self.assertRaises(UnicodeEncodeError):
