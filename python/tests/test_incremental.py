@@ -8,6 +8,7 @@ import tempfile
 import unittest
 
 import big5hkscs2008
+from test_python_big5hkscs import outcome
 
 # Composition letters (with and without their mark, one at the very end),
 # plane 2, ASCII, hanzi and a character added in 2008.
@@ -24,13 +25,6 @@ SPELLINGS = ["BIG5-HKSCS2008", "BIG5HKSCS2008", "BIG5-HKSCS:2008", "big5-hkscs-2
              "big5_hkscs_2008", "big5hkscs_2008", "big5 hkscs 2008", "Big5.HKSCS-2008"]
 CASINGS = [str.lower, str.upper, str.title, str.swapcase,
            lambda s: s.replace("big5", "Big5").replace("BIG5", "Big5")]
-
-
-def outcome(fn):
-    try:
-        return fn()
-    except UnicodeDecodeError:
-        return UnicodeDecodeError
 
 
 class OneByteAtATime(io.RawIOBase):
