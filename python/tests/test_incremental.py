@@ -276,6 +276,9 @@ class Streams(unittest.TestCase):
                         expected = text.encode("big5hkscs2008") if kept else \
                             text[:-1].encode("big5hkscs2008")
                         self.assertEqual(f.read(), expected, (write.__name__, text))
+        with codecs.getwriter("big5hkscs2008")(io.BytesIO()) as w:
+            w.write("a")
+            w.stream.close()  # nothing waits: the end of the block has nothing to write
 
     def test_open_round_trip(self):
         text = "".join("%d %s\n" % (i, MIXED_TEXT) for i in range(3000)) + "\u00ca\u0304 end\n"

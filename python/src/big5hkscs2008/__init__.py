@@ -114,7 +114,11 @@ class StreamWriter(codecs.StreamWriter):
         return self._encoder.encode(input, errors, False), len(input)
 
     def reset(self) -> None:
-        self.stream.write(self._encoder.encode("", self.errors, True))
+        # Writes only a waiting letter: a stream closed with nothing waiting
+        # can still be closed through the writer.
+        waiting = self._encoder.encode("", self.errors, True)
+        if waiting:
+            self.stream.write(waiting)
 
     def close(self) -> None:
         self.reset()
