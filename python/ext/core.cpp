@@ -783,6 +783,11 @@ PyObject *Encoder_getstate(Encoder *self, PyObject *)
 
 PyObject *Encoder_setstate(Encoder *self, PyObject *arg)
 {
+    if (!PyLong_Check(arg)) {
+        PyErr_Format(PyExc_TypeError, "setstate() argument must be int, not %.100s",
+                     Py_TYPE(arg)->tp_name);
+        return NULL;
+    }
     unsigned long long state = PyLong_AsUnsignedLongLong(arg);
     if (state == (unsigned long long)-1 && PyErr_Occurred()) {
         PyErr_SetString(PyExc_ValueError, "invalid big5hkscs2008 encoder state");
@@ -920,9 +925,17 @@ PyObject *Decoder_getstate(Decoder *self, PyObject *)
 
 PyObject *Decoder_setstate(Decoder *self, PyObject *arg)
 {
-    PyObject *pending;
-    int flag;
-    if (!PyArg_ParseTuple(arg, "Si:setstate", &pending, &flag))
+    // The errors Python's own multibyte decoders raise for a wrong state.
+    if (!PyTuple_Check(arg)) {
+        PyErr_Format(PyExc_TypeError, "setstate() argument must be tuple, not %.100s",
+                     Py_TYPE(arg)->tp_name);
+        return NULL;
+    }
+    PyObject *pending, *flag;
+    if (!PyArg_ParseTuple(arg, "SO!;setstate(): illegal state argument", &pending, &PyLong_Type,
+                          &flag))
+        return NULL;
+    if (PyLong_AsUnsignedLong(flag) == (unsigned long)-1 && PyErr_Occurred())
         return NULL;
     reset_handle(self->st);
     Py_INCREF(pending);

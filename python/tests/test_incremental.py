@@ -8,6 +8,7 @@ import tempfile
 import unittest
 
 import big5hkscs2008
+from test_python_big5hkscs import outcome
 
 # Composition letters (with and without their mark, one at the very end),
 # plane 2, ASCII, hanzi and a character added in 2008.
@@ -19,17 +20,54 @@ BAD_BYTES = MIXED_BYTES[:5] + b"\x80" + MIXED_BYTES[5:9] + b"\x88\x30\x81\x40" +
     MIXED_BYTES[9:] + b"\xa4"
 
 
+# The names the codec goes by, each in the separators people write it with.
+SPELLINGS = ["BIG5-HKSCS2008", "BIG5HKSCS2008", "BIG5-HKSCS:2008", "big5-hkscs-2008",
+             "big5_hkscs_2008", "big5hkscs_2008", "big5 hkscs 2008", "Big5.HKSCS-2008"]
+CASINGS = [str.lower, str.upper, str.title, str.swapcase,
+           lambda s: s.replace("big5", "Big5").replace("BIG5", "Big5")]
+
+
+class OneByteAtATime(io.RawIOBase):
+    """A stream that gives one byte a read, as a pipe may."""
+
+    def __init__(self, data):
+        self._data = io.BytesIO(data)
+
+    def readable(self):
+        return True
+
+    def readinto(self, buffer):
+        chunk = self._data.read(min(1, len(buffer)))
+        buffer[:len(chunk)] = chunk
+        return len(chunk)
+
+
 class Registration(unittest.TestCase):
     def test_names(self):
-        for name in ["big5hkscs2008", "BIG5HKSCS2008", "big5-hkscs-2008", "big5_hkscs_2008",
-                     "big5-hkscs:2008", "Big5-HKSCS:2008"]:
+        for spelling in SPELLINGS:
+            for casing in CASINGS:
+                name = casing(spelling)
+                with self.subTest(name=name):
+                    info = codecs.lookup(name)
+                    self.assertEqual(info.name, "big5hkscs2008")
+                    self.assertIs(info.incrementalencoder, big5hkscs2008.IncrementalEncoder)
+                    self.assertEqual("\u34e6".encode(name), b"\x87\xbe")
+                    # What codecs.lookup hands search functions: lowercased, and
+                    # from 3.9 on with separators made underscores; older
+                    # versions and other callers may hand it only lowercased.
+                    for handed in [name.lower(), name.lower().replace("-", "_").replace(" ", "_")]:
+                        self.assertIs(big5hkscs2008._search(handed).streamreader,
+                                      big5hkscs2008.StreamReader, handed)
+
+    def test_names_of_other_codecs(self):
+        for name in ["big5hkscs", "BIG5-HKSCS", "big5_hkscs", "hkscs", "big5"]:
             with self.subTest(name=name):
-                info = codecs.lookup(name)
-                self.assertEqual(info.name, "big5hkscs2008")
-                self.assertIs(info.incrementalencoder, big5hkscs2008.IncrementalEncoder)
-                self.assertEqual("\u34e6".encode(name), b"\x87\xbe")
-        with self.assertRaises(LookupError):
-            codecs.lookup("big5hkscs2009")
+                self.assertIsNone(big5hkscs2008._search(name.lower()))
+                self.assertNotEqual(codecs.lookup(name).name, "big5hkscs2008")
+        for name in ["big5hkscs2009", "big5hkscs20080", "big5hkscs208", "big5-hkscs-2004",
+                     "hkscs2008", "big52008"]:
+            with self.subTest(name=name), self.assertRaises(LookupError):
+                codecs.lookup(name)
 
     def test_one_shot(self):
         self.assertEqual(MIXED_BYTES, b"A\x88b\x88f\xa4\xa4\x88\xa5\x9c\x71\x88\xa7\x87\xbeb\x88f")
@@ -117,6 +155,20 @@ class Incremental(unittest.TestCase):
         with self.assertRaises(UnicodeDecodeError):
             big5hkscs2008.IncrementalDecoder().decode(b"\xa4", final=True)
 
+    def test_states_of_a_wrong_type(self):
+        # What Python's own multibyte decoders and encoders raise for them.
+        decoder_states = {TypeError: [5, None, [b"", 0], (b"",), (b"", 0, 0), ("", 0),
+                                      (bytearray(), 0), (b"", "0"), (b"", 0.0)],
+                          OverflowError: [(b"", -1), (b"", 2**70)]}
+        for codec in ["big5hkscs2008", "big5hkscs"]:
+            for error, states in decoder_states.items():
+                for state in states:
+                    with self.subTest(codec=codec, state=state), self.assertRaises(error):
+                        codecs.getincrementaldecoder(codec)().setstate(state)
+            for state in ["0", 1.0, None, (0,)]:
+                with self.subTest(codec=codec, state=state), self.assertRaises(TypeError):
+                    codecs.getincrementalencoder(codec)().setstate(state)
+
     def test_a_failed_chunk_leaves_a_clean_encoder(self):
         enc = big5hkscs2008.IncrementalEncoder()
         with self.assertRaises(UnicodeEncodeError):
@@ -140,6 +192,93 @@ class Streams(unittest.TestCase):
         self.assertEqual(raw.getvalue(), MIXED_BYTES)
         reader = codecs.getreader("big5hkscs2008")(io.BytesIO(MIXED_BYTES))
         self.assertEqual(reader.read(1) + reader.read(3) + reader.read(), MIXED_TEXT)
+
+    def test_reader_at_the_end_of_the_stream(self):
+        # Bytes both editions read alike, each ending in a character cut short
+        # (or not), read every way, from a stream that gives all it has or one
+        # byte a time: the end of the stream ends the text, as in a one-shot
+        # decode and in Python's own big5hkscs reader.
+        cases = [b"ab\xa4", b"\xa4", b"ab\x88", b"a\xa4\x40b\n\xa4", b"x\ny\xa4\x40",
+                 b"\xa4\x40\xa4\xa4"]
+        reads = {
+            "read": lambda r, n: r.read(),
+            "read(1)": lambda r, n: "".join(r.read(1) for _ in range(4 * n + 2)),
+            "readline": lambda r, n: "".join(iter(r.readline, "")),
+            "readlines": lambda r, n: "".join(r.readlines()),
+            "iteration": lambda r, n: "".join(r),
+        }
+        for data in cases:
+            for errors in ["strict", "replace", "ignore", "surrogateescape", "backslashreplace"]:
+                expected = outcome(lambda: data.decode("big5hkscs2008", errors))
+                self.assertEqual(expected, outcome(lambda: data.decode("big5hkscs", errors)))
+                for how, read in reads.items():
+                    for stream in [io.BytesIO, OneByteAtATime]:
+                        for codec in ["big5hkscs2008", "big5hkscs"]:
+                            reader = codecs.getreader(codec)(stream(data), errors)
+                            self.assertEqual(outcome(lambda: read(reader, len(data))), expected,
+                                             (codec, data, errors, how, stream.__name__))
+
+    def test_reader_gives_the_lines_before_an_error(self):
+        def lines(reader):
+            got = []
+            while True:
+                try:
+                    line = reader.readline()
+                except UnicodeDecodeError:
+                    return got + [UnicodeDecodeError]
+                if not line:
+                    return got
+                got.append(line)
+
+        for data, expected in [(b"ab\n\xa4", ["ab\n", UnicodeDecodeError]),
+                               (b"ab\r\ncd\n\x80ef\n", ["ab\r\n", "cd\n", UnicodeDecodeError]),
+                               (b"ab\x80\ncd\n", [UnicodeDecodeError]),
+                               (b"\xa4\x40\n\xa4\x40\n", ["\u4e00\n", "\u4e00\n"])]:
+            for stream in [io.BytesIO, OneByteAtATime]:
+                for codec in ["big5hkscs2008", "big5hkscs"]:
+                    reader = codecs.getreader(codec)(stream(data))
+                    self.assertEqual(lines(reader), expected, (codec, data, stream.__name__))
+
+    def test_a_letter_at_the_end_is_written(self):
+        def writer_close(path, text):
+            w = codecs.getwriter("big5hkscs2008")(open(path, "wb"))
+            w.write(text)
+            w.close()
+
+        def writer_with(path, text):
+            with codecs.getwriter("big5hkscs2008")(open(path, "wb")) as w:
+                w.write(text)
+
+        def writer_reset(path, text):
+            with open(path, "wb") as f:
+                w = codecs.getwriter("big5hkscs2008")(f)
+                w.write(text)
+                w.reset()
+
+        def codecs_open_reset(path, text):
+            with codecs.open(path, "w", "big5hkscs2008") as f:
+                f.write(text)
+                f.reset()
+
+        def codecs_open_alone(path, text):
+            # Closes the file itself, never the writer: the letter is lost,
+            # as with Python's big5hkscs (the README says what keeps it).
+            with codecs.open(path, "w", "big5hkscs2008") as f:
+                f.write(text)
+
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "text.big5hk")
+            for write, kept in [(writer_close, True), (writer_with, True), (writer_reset, True),
+                                (codecs_open_reset, True), (codecs_open_alone, False)]:
+                for text in ["a\u00ca", "\u00ca\u0304\u00ea"]:
+                    write(path, text)
+                    with open(path, "rb") as f:
+                        expected = text.encode("big5hkscs2008") if kept else \
+                            text[:-1].encode("big5hkscs2008")
+                        self.assertEqual(f.read(), expected, (write.__name__, text))
+        with codecs.getwriter("big5hkscs2008")(io.BytesIO()) as w:
+            w.write("a")
+            w.stream.close()  # nothing waits: the end of the block has nothing to write
 
     def test_open_round_trip(self):
         text = "".join("%d %s\n" % (i, MIXED_TEXT) for i in range(3000)) + "\u00ca\u0304 end\n"

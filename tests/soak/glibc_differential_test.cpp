@@ -5,6 +5,7 @@
 // test keeps them true.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -55,6 +56,9 @@ const glibc_encoding GLIBC_ENCODES_OTHERWISE[] = {
     // The table keys the seven codes the charmap lacks by U+FFFD, so
     // U+FFFD is written as 0xA15A; glibc has no code for it.
     {0xFFFD, ""},
+    // The table has no row for U+0080; glibc writes it as the single byte
+    // 0x80 (and reads a lone 0x80 back as U+0080).
+    {0x0080, "80"},
 };
 
 bool glibc_encodes_otherwise(uint32_t cp)
@@ -151,8 +155,12 @@ class glibc_encoding_agreement : public glibc_agreement
 
 TEST_P(glibc_encoding_agreement, every_key_alone_but_the_listed)
 {
+    std::vector<uint32_t> code_points = data_file_keys();
+    for (const glibc_encoding &d : GLIBC_ENCODES_OTHERWISE)
+        if (std::find(code_points.begin(), code_points.end(), d.cp) == code_points.end())
+            code_points.push_back(d.cp);
     size_t listed_seen = 0, mismatches = 0;
-    for (uint32_t cp : data_file_keys()) {
+    for (uint32_t cp : code_points) {
         if (!src().has(cp))
             continue;
         const bytes in = src().text({cp});

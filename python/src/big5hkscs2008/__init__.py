@@ -1,7 +1,8 @@
 """Big5-HKSCS:2008, Big5 with the Hong Kong Supplementary Character Set, 2008 edition.
 
 Importing the package registers the codec ``big5hkscs2008`` (aliases
-``big5-hkscs-2008``, ``big5_hkscs_2008``, ``big5-hkscs:2008``)::
+``big5-hkscs-2008``, ``big5_hkscs_2008``, ``big5-hkscs:2008``; case and the
+separators between the name's parts do not matter: ``BIG5-HKSCS2008`` too)::
 
     >>> import big5hkscs2008
     >>> "\\u34e6".encode("big5hkscs2008")      # added in 2008; big5hkscs lacks it
@@ -40,7 +41,8 @@ NAME = "big5hkscs2008"
 """The codec's registered name."""
 
 ALIASES = ("big5-hkscs-2008", "big5_hkscs_2008", "big5-hkscs:2008")
-"""Other names that find the codec."""
+"""Other names that find the codec; any case, and any separators (hyphens,
+underscores, colons, dots, spaces or none) between big5, hkscs and 2008."""
 
 
 def encode(input: str, errors: str = "strict") -> Tuple[bytes, int]:
@@ -77,7 +79,8 @@ class IncrementalEncoder(codecs.IncrementalEncoder):
 
 class IncrementalDecoder(codecs.IncrementalDecoder):
     """Decodes chunk by chunk; a character cut off at the end of a chunk is
-    completed by the next one (with ``final=True`` it is an error)."""
+    completed by the next one (with ``final=True`` it is illegal input, for
+    ``errors=`` to handle)."""
 
     def __init__(self, errors: str = "strict") -> None:
         super().__init__(errors)
@@ -98,8 +101,10 @@ class IncrementalDecoder(codecs.IncrementalDecoder):
 
 class StreamWriter(codecs.StreamWriter):
     """Writes text to a byte stream. Like the incremental encoder it keeps a
-    letter that may begin a composed character until the next write; ``reset()``
-    and ``close()`` write it."""
+    letter that may begin a composed character until the next write; ``reset()``,
+    ``close()`` and the end of a ``with`` block write it. (A StreamReaderWriter,
+    what ``codecs.open`` returns, closes its file without the writer: call its
+    ``reset()`` before ``close()``.)"""
 
     def __init__(self, stream, errors: str = "strict") -> None:
         super().__init__(stream, errors)
@@ -109,19 +114,66 @@ class StreamWriter(codecs.StreamWriter):
         return self._encoder.encode(input, errors, False), len(input)
 
     def reset(self) -> None:
-        self.stream.write(self._encoder.encode("", self.errors, True))
+        # Writes only a waiting letter: a stream closed with nothing waiting
+        # can still be closed through the writer.
+        waiting = self._encoder.encode("", self.errors, True)
+        if waiting:
+            self.stream.write(waiting)
 
     def close(self) -> None:
         self.reset()
         self.stream.close()
 
+    def __exit__(self, *exc_info) -> None:
+        # The base class closes the stream without the letter still waiting.
+        self.close()
+
 
 class StreamReader(codecs.StreamReader):
     """Reads text from a byte stream; a character cut off at the end of one read
-    is completed by the next."""
+    is completed by the next. The end of the stream (a read that gives nothing)
+    ends the text: a character cut short there is an error for ``errors=``."""
 
-    def decode(self, input: bytes, errors: str = "strict") -> Tuple[str, int]:
-        return _core.decode(input, errors, False)
+    def decode(self, input: bytes, errors: str = "strict",
+               final: bool = False) -> Tuple[str, int]:
+        return _core.decode(input, errors, final)
+
+    def read(self, size: int = -1, chars: int = -1, firstline: bool = False) -> str:
+        # codecs.StreamReader.read, but its last decode, of the bytes left when
+        # the stream has ended, is final: the base class keeps those bytes
+        # waiting for more and returns without them.
+        if self.linebuffer:
+            self.charbuffer = "".join(self.linebuffer)
+            self.linebuffer = None
+        if chars < 0:
+            chars = size
+        while chars < 0 or len(self.charbuffer) < chars:
+            newdata = self.stream.read() if size < 0 else self.stream.read(size)
+            data = self.bytebuffer + newdata
+            if not data:
+                break
+            last = not newdata
+            try:
+                newchars, decodedbytes = self.decode(data, self.errors, last)
+            except UnicodeDecodeError as exc:
+                # readline() asks for the first line: when the text before the
+                # error holds a whole line, return that text; the error comes
+                # with the line it is in.
+                if not firstline:
+                    raise
+                newchars, decodedbytes = self.decode(data[:exc.start], self.errors)
+                if len((self.charbuffer + newchars + "x").splitlines()) < 2:
+                    raise
+                last = True
+            self.bytebuffer = data[decodedbytes:]
+            self.charbuffer += newchars
+            if last:
+                break
+        if chars < 0:
+            result, self.charbuffer = self.charbuffer, ""
+        else:
+            result, self.charbuffer = self.charbuffer[:chars], self.charbuffer[chars:]
+        return result
 
 
 def getregentry() -> codecs.CodecInfo:
@@ -137,17 +189,16 @@ def getregentry() -> codecs.CodecInfo:
     )
 
 
-def _normalize(name: str) -> str:
+def _letters_and_digits(name: str) -> str:
     # codecs.lookup lowercases the name and, depending on the version, turns
-    # some punctuation into underscores: compare in one spelling.
-    return re.sub(r"[^0-9a-z]+", "_", name.lower())
-
-
-_NAMES = frozenset(_normalize(n) for n in (NAME,) + ALIASES)
+    # runs of punctuation and spaces into an underscore: people write the name
+    # with hyphens, a colon, underscores or nothing between its parts, so
+    # compare the letters and digits alone.
+    return re.sub(r"[^0-9a-z]", "", name.lower())
 
 
 def _search(name: str) -> Optional[codecs.CodecInfo]:
-    return getregentry() if _normalize(name) in _NAMES else None
+    return getregentry() if _letters_and_digits(name) == NAME else None
 
 
 codecs.register(_search)
