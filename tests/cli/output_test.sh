@@ -136,26 +136,27 @@ if [[ $EUID -ne 0 || ${#as_user[@]} -gt 0 ]]; then
     [[ $EUID -eq 0 ]] && chown nobody "$closed/mine"
     chmod 644 "$closed/mine"
     chmod 555 "$closed"
-    "${as_user[@]}" "$ICVCONV" -o "$closed/mine" "$work/good" 2>"$work/stderr"
-    expect_eq "-o file in an unwritable folder: refused" "2 70 72 65 76 69 6f 75 73" "$? $(hex <"$closed/mine")"
-    expect_eq "-o file in an unwritable folder: message" \
-        "icvconv: $closed/mine: is in a folder the user may not write; --overwrite writes the output into it" \
-        "$(cat "$work/stderr")"
-    "${as_user[@]}" "$ICVCONV" --overwrite -o "$closed/mine" "$work/good" 2>"$work/stderr"
-    expect_eq "-o file in an unwritable folder: written in place" "0 41 42" "$? $(hex <"$closed/mine")"
+    # refused_then_overwritten NAME FILE WHY: refused with WHY, FILE as it
+    # was; written in place with --overwrite.
+    refused_then_overwritten() {
+        "${as_user[@]}" "$ICVCONV" -o "$2" "$work/good" 2>"$work/stderr"
+        expect_eq "-o $1: refused, unchanged" "2 previous" "$? $(cat "$2")"
+        expect_eq "-o $1: message" "icvconv: $2: $3; --overwrite writes the output into it" \
+            "$(cat "$work/stderr")"
+        "${as_user[@]}" "$ICVCONV" --overwrite -o "$2" "$work/good"
+        expect_eq "-o $1, --overwrite: written in place" "0 41 42" "$? $(hex <"$2")"
+    }
+    refused_then_overwritten "file in an unwritable folder" "$closed/mine" \
+        "is in a folder the user may not write"
     chmod 755 "$closed"
     if [[ $EUID -eq 0 ]]; then
         printf 'previous' >"$shared/group"
         chown nobody:root "$shared/group"
         chmod 664 "$shared/group"
-        "${as_user[@]}" "$ICVCONV" -o "$shared/group" "$work/good" 2>"$work/stderr"
-        expect_eq "-o file of another group: refused" "2 previous" "$? $(cat "$shared/group")"
-        expect_eq "-o file of another group: message" \
-            "icvconv: $shared/group: has an owner or group that a replacement would not keep; --overwrite writes the output into it" \
-            "$(cat "$work/stderr")"
-        "${as_user[@]}" "$ICVCONV" --overwrite -o "$shared/group" "$work/good"
-        expect_eq "-o file of another group, --overwrite: written, group kept" "0 nobody:root 41 42" \
-            "$? $(stat -c %U:%G "$shared/group") $(hex <"$shared/group")"
+        refused_then_overwritten "file of another group" "$shared/group" \
+            "has an owner or group that a replacement would not keep"
+        expect_eq "-o file of another group, --overwrite: group kept" "nobody:root" \
+            "$(stat -c %U:%G "$shared/group")"
     fi
     chmod 700 "$work"
 else

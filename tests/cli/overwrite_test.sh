@@ -4,7 +4,7 @@
 # signal leaves it with its old content or the whole new one.
 source "$(dirname "$0")/lib.sh"
 
-# make_output FILE BYTES: UCS-2 input that converts to BYTES bytes of 'A'.
+# make_input FILE BYTES: UCS-2 input that converts to BYTES bytes of 'A'.
 make_input() { perl -e 'print "\0A" x $ARGV[0]' "$2" >"$1"; }
 # old_file FILE BYTES: FILE of BYTES bytes of 'o', with a second hard link.
 old_file() {
@@ -18,7 +18,7 @@ same_bytes() { cmp -s "$1" "$2"; }
 # (run as: overwrite_test.sh --full-disk FOLDER).
 if [[ "${1:-}" == "--full-disk" ]]; then
     small=$2
-    mount -t tmpfs -o size=1m tmpfs "$small" || exit 1
+    mount -t tmpfs -o size=1m tmpfs "$small" 2>/dev/null || exit 77
     make_input "$work/input" 204800  # 200 KiB of output, where the old file has 100 KiB
     perl -e 'print "A" x 204800' >"$work/want"
     free_bytes() { echo $(($(stat -f -c '%a * %S' "$small"))); }
@@ -107,7 +107,12 @@ elif ! unshare -m true 2>/dev/null; then
 else
     mkdir -p "$work/small"
     unshare -m bash "$0" --full-disk "$work/small"
-    expect_eq "full disk cases" "0" "$?"
+    rc=$?
+    if [[ $rc -eq 77 ]]; then
+        echo "skip: full disk (no tmpfs can be mounted in the mount namespace)"
+    else
+        expect_eq "full disk cases" "0" "$rc"
+    fi
 fi
 
 finish
