@@ -124,8 +124,12 @@ public:
                 complain("no transliteration module is loaded; characters without an identical "
                          "form get the replacement character");
             icvconv::output_sink out;
-            if (!out.open(o_.output)) {
-                complain(o_.output + ": " + strerror(out.error()));
+            if (!out.open(o_.output, o_.overwrite)) {
+                if (out.refusal())
+                    complain(out.name() + ": " + out.refusal() +
+                             "; --overwrite writes the output into it");
+                else
+                    complain(out.name() + ": " + strerror(out.error()));
                 return exit_trouble;
             }
             int status = exit_ok;
@@ -149,7 +153,7 @@ public:
                 if (r.status == icvconv::transcode_result::write_failed && r.error == EPIPE)
                     end_by_sigpipe();
                 dropped += dropped_by(r);
-                if (const int s = report(name, r, out); s != exit_ok)
+                if (const int s = report(name, r, out, conv); s != exit_ok)
                     return s; // the output sink drops a temporary file
             }
             if (input_missing)
@@ -193,7 +197,7 @@ private:
 
     // Reports the outcome of one input; returns its exit status.
     int report(const std::string &name, const icvconv::transcode_result &r,
-               const icvconv::output_sink &out) const
+               const icvconv::output_sink &out, const icv::host::converter &conv) const
     {
         using icvconv::transcode_result;
         int status = exit_trouble;
@@ -216,7 +220,10 @@ private:
             complain(out.name() + ": write error: " + strerror(r.error));
             break;
         case transcode_result::convert_failed:
-            complain(name + ": conversion failed: " + strerror(r.error));
+            if (const char *broken = icvh_broken(conv.native_handle()))
+                complain(name + ": " + broken);
+            else
+                complain(name + ": conversion failed: " + strerror(r.error));
             break;
         }
         const unsigned flags = o_.behavior_flags();
@@ -271,10 +278,28 @@ int run(int argc, char **argv)
     return converter_run(o).run();
 }
 
+// Descriptors 0, 1 and 2 that were closed are opened on the null device in
+// the direction that fails as a closed one does (EBADF), so that no file the
+// tool opens takes their place: reading a closed standard input is an
+// error, as in iconv, and output to a closed standard output or error is too.
+bool hold_standard_descriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int null = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (null != fd) // the lowest free descriptor, as every lower one is open
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (!hold_standard_descriptors())
+        return exit_trouble;
     // A closed pipe comes back as EPIPE, so that the tool can end as it chooses.
     signal(SIGPIPE, SIG_IGN);
     try {

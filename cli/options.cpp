@@ -96,12 +96,14 @@ enum long_only : int {
     opt_restore_hex,
     opt_progress,
     opt_version,
+    opt_overwrite,
 };
 
 const option long_options[] = {
     {"from-code", required_argument, nullptr, 'f'},
     {"to-code", required_argument, nullptr, 't'},
     {"output", required_argument, nullptr, 'o'},
+    {"overwrite", no_argument, nullptr, opt_overwrite},
     {"list", no_argument, nullptr, 'l'},
     {"silent", no_argument, nullptr, 's'},
     {"verbose", no_argument, nullptr, 'v'},
@@ -173,6 +175,9 @@ options parse_options(int argc, char **argv)
         case opt_version:
             o.version = true;
             break;
+        case opt_overwrite:
+            o.overwrite = true;
+            break;
         case ':':
             throw usage_error{std::string("option '") + argv[optind - 1] +
                               "' requires an argument"};
@@ -203,6 +208,9 @@ const char *usage_text()
            "  -f, --from-code=NAME    source encoding (default UCS-2BE)\n"
            "  -t, --to-code=NAME      target encoding (default BIG5-HKSCS2008)\n"
            "  -o, --output=FILE       write to FILE, replacing it only on success\n"
+           "      --overwrite         with -o, write into a FILE that cannot be replaced\n"
+           "                          (other hard links, an owner or group a new file\n"
+           "                          cannot have, a folder the user may not write)\n"
            "      --module-dir=DIR    look for modules in DIR first\n"
            "  -l, --list              list the conversions found and exit\n"
            "      --illegal=stop|drop|subst|hex\n"

@@ -12,6 +12,7 @@ struct options {
     std::string from = "UCS-2BE";
     std::string to = "BIG5-HKSCS2008"; // without the //IGNORE and //TRANSLIT suffixes
     std::string output;                // empty: standard output
+    bool overwrite = false;            // -o may write into a file it cannot replace
     std::string module_dir;            // first folder of the module search path
     unsigned illegal_flags = 0;
     unsigned unmappable_flags = 0;

@@ -11,9 +11,12 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace icvconv
 {
@@ -29,7 +32,17 @@ void remove_temp_and_reraise(int sig)
     if (pending_temp[0] != '\0')
         unlink(pending_temp);
     signal(sig, SIG_DFL);
-    raise(sig);
+    raise(sig); // delivered when this handler returns
+}
+
+// Signals whose default action does not end the process, or that cannot be caught.
+bool ends_the_process(int sig)
+{
+    for (int other :
+         {SIGKILL, SIGSTOP, SIGCHLD, SIGCONT, SIGURG, SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU})
+        if (sig == other)
+            return false;
+    return true;
 }
 
 void guard_temp(const std::string &path)
@@ -37,16 +50,21 @@ void guard_temp(const std::string &path)
     if (path.size() >= sizeof pending_temp)
         return;
     memcpy(pending_temp, path.c_str(), path.size() + 1);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction old {
+        };
+        // Signals the C library keeps for itself cannot be queried.
+        if (!ends_the_process(sig) || sigaction(sig, nullptr, &old) != 0)
+            continue;
+        // Kept: what the parent chose to ignore (nohup), and a handler that
+        // is already there (a sanitizer's).
+        if (old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO))
+            continue;
         struct sigaction sa {
         };
         sa.sa_handler = remove_temp_and_reraise;
         sigemptyset(&sa.sa_mask);
-        struct sigaction old {
-        };
-        sigaction(sig, nullptr, &old);
-        if (old.sa_handler != SIG_IGN) // keep what the parent chose to ignore (nohup)
-            sigaction(sig, &sa, nullptr);
+        sigaction(sig, &sa, nullptr);
     }
 }
 
@@ -55,6 +73,25 @@ void unguard_temp()
     pending_temp[0] = '\0';
 }
 
+// Holds every signal that can be held, from construction to destruction,
+// so that what it guards is done whole.
+class signals_held
+{
+public:
+    signals_held()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &previous_);
+    }
+    ~signals_held() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    signals_held(const signals_held &) = delete;
+    signals_held &operator=(const signals_held &) = delete;
+
+private:
+    sigset_t previous_;
+};
+
 // The folder part of `path` with its final '/', or "" for a bare name.
 std::string folder_of(const std::string &path)
 {
@@ -62,12 +99,38 @@ std::string folder_of(const std::string &path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The descriptor that `path` names when it is an entry of this process's
+// descriptor folder (/proc/self/fd/N, also reached as /dev/fd/N), else -1.
+int named_descriptor(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string digits = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    struct stat at {
+    }, own{};
+    if (stat(folder.c_str(), &at) != 0)
+        return -1;
+    for (const char *fds : {"/proc/self/fd", "/proc/thread-self/fd"})
+        if (stat(fds, &own) == 0 && own.st_dev == at.st_dev && own.st_ino == at.st_ino)
+            return atoi(digits.c_str());
+    return -1;
+}
+
 // Where the chain of symbolic links starting at `path` ends (a name that
-// may not exist yet); empty with errno set on failure.
-std::string follow_links(const std::string &path)
+// may not exist yet), or, in `descriptor`, the descriptor a link of the chain
+// names; empty with errno set on failure.
+std::string follow_links(const std::string &path, int &descriptor)
 {
     std::string at = path;
     for (int hops = 0;; ++hops) {
+        descriptor = named_descriptor(at);
+        if (descriptor >= 0)
+            return at;
         struct stat sb;
         if (lstat(at.c_str(), &sb) != 0 || !S_ISLNK(sb.st_mode))
             return at;
@@ -126,17 +189,26 @@ bool output_sink::fail(int err)
     return false;
 }
 
-bool output_sink::open(const std::string &path)
+bool output_sink::refuse(const char *why)
 {
+    refusal_ = why;
+    return false;
+}
+
+bool output_sink::open(const std::string &path, bool may_overwrite)
+{
+    may_overwrite_ = may_overwrite;
     if (path.empty()) {
-        fd_ = STDOUT_FILENO;
         name_ = "standard output";
-        return true;
+        return open_descriptor(STDOUT_FILENO);
     }
     name_ = path;
-    const std::string target = follow_links(path);
+    int descriptor = -1;
+    const std::string target = follow_links(path, descriptor);
     if (target.empty())
         return fail(errno);
+    if (descriptor >= 0)
+        return open_descriptor(descriptor);
     struct stat sb {
     };
     const bool exists = stat(target.c_str(), &sb) == 0;
@@ -152,9 +224,27 @@ bool output_sink::open(const std::string &path)
         if (access(target.c_str(), W_OK) != 0)
             return fail(errno);
         if (sb.st_nlink > 1)
-            return open_copy_in(target);
+            return open_copy_in(target, "has other hard links, which a replacement would not keep");
     }
     return open_replace(target, exists, sb);
+}
+
+// The descriptor as it is: its file offset, its append mode, whatever it is
+// open on. One open for reading only cannot take the output.
+bool output_sink::open_descriptor(int fd)
+{
+    mode_ = mode::direct;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0)
+        return fail(errno);
+    if ((flags & O_ACCMODE) == O_RDONLY)
+        return fail(EBADF);
+    if (fd == STDOUT_FILENO) {
+        fd_ = fd;
+        return true;
+    }
+    fd_ = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    return fd_ >= 0 || fail(errno);
 }
 
 bool output_sink::open_direct(const std::string &target, bool socket)
@@ -184,27 +274,33 @@ bool output_sink::open_direct(const std::string &target, bool socket)
 bool output_sink::open_replace(const std::string &target, bool exists, const struct stat &sb)
 {
     // A short name of its own, so that a final name of up to NAME_MAX bytes
-    // works; made where discard() finds it before the file exists.
+    // works; made where discard() finds it before the file exists, and
+    // guarded before a signal can leave it behind.
     target_ = target;
     temp_ = folder_of(target) + ".icvconv-XXXXXX";
-    const int fd = mkostemp(temp_.data(), O_CLOEXEC);
+    int fd;
+    {
+        const signals_held hold;
+        fd = mkostemp(temp_.data(), O_CLOEXEC);
+        if (fd >= 0)
+            guard_temp(temp_);
+    }
     if (fd < 0) {
         const int err = errno;
         temp_.clear();
         if (exists && (err == EACCES || err == EPERM || err == EROFS))
-            return open_copy_in(target); // a writable file in a folder that is not
+            return open_copy_in(target, "is in a folder the user may not write");
         return fail(err);
     }
     mode_ = mode::replace;
     fd_ = fd;
-    guard_temp(temp_);
     struct stat made {
     };
     if (exists && fstat(fd_, &made) == 0 &&
         (made.st_uid != sb.st_uid || made.st_gid != sb.st_gid) &&
         fchown(fd_, sb.st_uid, sb.st_gid) != 0) {
-        discard(); // the replacement could not keep the owner or group
-        return open_copy_in(target);
+        discard();
+        return open_copy_in(target, "has an owner or group that a replacement would not keep");
     }
     // After fchown, which clears the set-user-ID and set-group-ID bits.
     if (fchmod(fd_, exists ? (sb.st_mode & 07777) : new_file_mode()) != 0) {
@@ -215,8 +311,11 @@ bool output_sink::open_replace(const std::string &target, bool exists, const str
     return true;
 }
 
-bool output_sink::open_copy_in(const std::string &target)
+// `why`: what keeps the file from being replaced, for the refusal.
+bool output_sink::open_copy_in(const std::string &target, const char *why)
 {
+    if (!may_overwrite_)
+        return refuse(why);
     mode_ = mode::copy_in;
     target_fd_ = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (target_fd_ < 0)
@@ -250,21 +349,52 @@ bool output_sink::write(const char *data, std::size_t size)
     return true;
 }
 
+// Writes the finished output over the file's content in the order that
+// lets every failure seen here leave the file as it was: the room is
+// reserved first; the part beyond the old end, if any, is written next and
+// cut off again when that fails; the old content is overwritten only then,
+// into room the file already has, and what is left of it beyond the new end
+// is cut off last.
 bool output_sink::copy_into_target()
 {
-    if (lseek(fd_, 0, SEEK_SET) != 0 || ftruncate(target_fd_, 0) != 0)
+    struct stat old {
+    }, made{};
+    if (fstat(target_fd_, &old) != 0 || fstat(fd_, &made) != 0)
         return fail(errno);
-    for (;;) {
-        const ssize_t n = sendfile(target_fd_, fd_, nullptr, 1 << 30);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+    const off_t old_size = old.st_size, new_size = made.st_size;
+    // A file system without it still has the order below to rely on.
+    if (new_size > 0 && fallocate(target_fd_, FALLOC_FL_KEEP_SIZE, 0, new_size) != 0 &&
+        (errno == ENOSPC || errno == EDQUOT))
+        return fail(errno);
+    if (new_size > old_size && !copy_range(old_size, new_size)) {
+        if (ftruncate(target_fd_, old_size) != 0)
             return fail(errno);
-        }
+        return false;
     }
+    if (!copy_range(0, std::min(old_size, new_size)))
+        return false;
+    if (new_size < old_size && ftruncate(target_fd_, new_size) != 0)
+        return fail(errno);
     return fsync(target_fd_) == 0 || fail(errno);
+}
+
+// Copies bytes [from, to) of the temporary file to the same place in the file.
+bool output_sink::copy_range(off_t from, off_t to)
+{
+    if (lseek(target_fd_, from, SEEK_SET) != from)
+        return fail(errno);
+    off_t at = from;
+    while (at < to) {
+        const ssize_t n = sendfile(target_fd_, fd_, &at,
+                                   static_cast<std::size_t>(std::min<off_t>(to - at, 1 << 30)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(errno);
+        if (n == 0)
+            return fail(EIO); // the temporary file is shorter than it was
+    }
+    return true;
 }
 
 bool output_sink::commit()
@@ -279,6 +409,9 @@ bool output_sink::commit()
         }
         return true;
     case mode::copy_in: {
+        // Held until the copy ends: a signal that would stop it half done
+        // takes effect once the file holds the whole output.
+        const signals_held hold;
         const bool copied = copy_into_target();
         const bool closed = close(target_fd_) == 0;
         target_fd_ = -1;

@@ -53,8 +53,12 @@ void *open_handle(const icvh_module *m, unsigned flags)
         return nullptr;
     }
     if (failed_open(cd)) {
-        const int err = errno != 0 ? errno : ENOMEM;
-        fail(err, module_name(m) + ": _icv_open failed: " + strerror(err));
+        const int err = errno;
+        if (err == 0)
+            fail(EIO, module_name(m) + " broke the conversion contract: _icv_open failed "
+                                       "without setting errno");
+        else
+            fail(err, module_name(m) + ": _icv_open failed: " + strerror(err));
         return nullptr;
     }
     return cd;
@@ -85,9 +89,14 @@ bool kept_inside(const buffer_span &before, char *const *buf, const size_t *left
     return now >= start && now - start <= before.left && *left == before.left - (now - start);
 }
 
-// What is wrong with a call's outcome, or nullptr when nothing is.
-const char *broken_call(size_t result, int err, const buffer_span &in, char **inbuf,
-                        size_t *inbytesleft, const buffer_span &out, char **outbuf,
+constexpr char count_too_high[] = "it counted more characters not converted identically than "
+                                  "it took bytes of input";
+
+// What is wrong with a call's outcome, or nullptr when nothing is. Every
+// character counted took at least one byte of input, in this call or in an
+// earlier one (`uncounted`).
+const char *broken_call(size_t result, int err, uint64_t uncounted, const buffer_span &in,
+                        char **inbuf, size_t *inbytesleft, const buffer_span &out, char **outbuf,
                         size_t *outbytesleft)
 {
     if (!kept_inside(in, inbuf, inbytesleft))
@@ -98,13 +107,15 @@ const char *broken_call(size_t result, int err, const buffer_span &in, char **in
         return err == 0 ? "it failed without setting errno" : nullptr;
     if (in.given && *inbytesleft != 0)
         return "it reported success with input left";
+    if (result > uncounted + (in.given ? in.left : 0))
+        return count_too_high;
     return nullptr;
 }
 
 // Records that the module of `cd` broke the contract; EIO from now on.
 size_t refuse_broken(icvh_t cd, const char *what)
 {
-    cd->broken = true;
+    cd->broken = what;
     failf(EIO, "module '%s' broke the conversion contract: %s", cd->module->path.c_str(), what);
     return static_cast<size_t>(-1);
 }
@@ -119,7 +130,7 @@ extern "C" ICVH_API icvh_t icvh_open_module(icvh_module *m, unsigned flags)
     }
     icvh_conv *conv = nullptr;
     try {
-        conv = new icvh_conv{m, nullptr, false};
+        conv = new icvh_conv{m, nullptr, nullptr, 0};
         conv->cd = open_handle(m, flags);
     } catch (const std::bad_alloc &) {
         icvh_detail::fail_out_of_memory();
@@ -164,7 +175,8 @@ extern "C" ICVH_API size_t icvh_iconv(icvh_t cd, char **inbuf, size_t *inbytesle
     const size_t r =
         cd->module->loaded->entries.icv_iconv(cd->cd, inbuf, inbytesleft, outbuf, outbytesleft);
     const int err = errno;
-    if (const char *what = broken_call(r, err, in, inbuf, inbytesleft, out, outbuf, outbytesleft)) {
+    if (const char *what =
+            broken_call(r, err, cd->uncounted, in, inbuf, inbytesleft, out, outbuf, outbytesleft)) {
         // Nothing the module reported is passed on: the caller's pointers and
         // counts are as they were before the call.
         if (in.given) {
@@ -177,8 +189,26 @@ extern "C" ICVH_API size_t icvh_iconv(icvh_t cd, char **inbuf, size_t *inbytesle
         }
         return refuse_broken(cd, what);
     }
-    errno = r == static_cast<size_t>(-1) ? err : caller_errno;
+    if (in.given)
+        cd->uncounted += in.left - *inbytesleft;
+    if (r == static_cast<size_t>(-1)) {
+        errno = err;
+        return r;
+    }
+    cd->uncounted -= r;
+    errno = caller_errno;
     return r;
+}
+
+extern "C" ICVH_API const char *icvh_broken(icvh_t cd)
+{
+    if (cd == nullptr || cd->broken == nullptr)
+        return nullptr;
+    const int caller_errno = errno;
+    failf(EIO, "module '%s' broke the conversion contract: %s", cd->module->path.c_str(),
+          cd->broken);
+    errno = caller_errno;
+    return icvh_error();
 }
 
 extern "C" ICVH_API int icvh_ctl(icvh_t cd, int request, void *arg)
@@ -248,10 +278,15 @@ extern "C" ICVH_API size_t icvh_module_iconvstr(const icvh_module *m, const char
     // The module reads the input only; its prototype predates const.
     const size_t r =
         e.icv_iconvstr(const_cast<char *>(in_str), in_left, out_str, out_left, conv_flags);
-    if (*in_left > in_before || *out_left > out_before) {
+    const char *what = nullptr;
+    if (*in_left > in_before || *out_left > out_before)
+        what = "a count grew";
+    else if (r != static_cast<size_t>(-1) && r > in_before - *in_left)
+        what = count_too_high;
+    if (what != nullptr) {
         *in_left = in_before;
         *out_left = out_before;
-        failf(EIO, "module '%s' broke the conversion contract: a count grew", m->path.c_str());
+        failf(EIO, "module '%s' broke the conversion contract: %s", m->path.c_str(), what);
         return (size_t)-1;
     }
     return r;

@@ -2,6 +2,7 @@
 #ifndef ICV_HOST_INTERNAL_H
 #define ICV_HOST_INTERNAL_H
 
+#include <stdint.h>
 #include <sys/types.h>
 
 #include <string>
@@ -27,7 +28,12 @@ struct icvh_module {
 struct icvh_conv {
     icvh_module *module; // owned
     void *cd;            // the module's handle
-    bool broken;         // the module broke the conversion contract: refuse every call
+    // How the module broke the conversion contract, after which every call
+    // is refused; nullptr while it keeps it.
+    const char *broken;
+    // Input bytes the module took that no count of characters not converted
+    // identically has covered yet: no count may exceed them.
+    uint64_t uncounted;
 };
 
 namespace icvh_detail

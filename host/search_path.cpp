@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <new>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,27 @@ std::string lower(std::string s)
     return s;
 }
 
+// `dirs` with each folder once, where it comes first: a folder named again,
+// by the same name or another (a link, a trailing slash), finds nothing new.
+std::vector<std::string> each_once(const std::vector<std::string> &dirs)
+{
+    std::vector<std::string> once;
+    std::vector<std::pair<dev_t, ino_t>> ids;
+    for (const std::string &dir : dirs) {
+        if (std::find(once.begin(), once.end(), dir) != once.end())
+            continue;
+        struct stat sb;
+        if (stat(dir.c_str(), &sb) == 0) {
+            const std::pair<dev_t, ino_t> id{sb.st_dev, sb.st_ino};
+            if (std::find(ids.begin(), ids.end(), id) != ids.end())
+                continue;
+            ids.push_back(id);
+        }
+        once.push_back(dir);
+    }
+    return once;
+}
+
 std::string join_dirs(const std::vector<std::string> &dirs)
 {
     std::string out;
@@ -202,7 +224,7 @@ std::vector<std::string> icvh_detail::search_dirs(const char *module_dir)
         }
     }
     dirs.push_back(default_module_dir());
-    return dirs;
+    return each_once(dirs);
 }
 
 std::string icvh_detail::module_file_name(const char *fromcode, const char *tocode)

@@ -32,10 +32,13 @@
  *
  * What a module reports from a conversion call is checked: its pointers
  * must stay inside the caller's buffers with the counts shrunk by as much,
- * a failure must set errno, and a success must have used all the input.
- * A module that breaks this makes the call fail with EIO ("module ... broke
- * the conversion contract"), the caller's pointers and counts as they were
- * before the call, and every later call on the handle fail with EIO.
+ * a failure must set errno, a success must have used all the input, and
+ * its count of characters not converted identically may not exceed the
+ * bytes of input it took for them. A module that breaks this makes the call
+ * fail with EIO ("module ... broke the conversion contract"), the caller's
+ * pointers and counts as they were before the call, and every later call on
+ * the handle fail with EIO (icvh_broken says why). An _icv_open that fails
+ * without setting errno breaks it too.
  */
 #ifndef ICV_HOST_H
 #define ICV_HOST_H
@@ -141,7 +144,7 @@ ICVH_API void icvh_module_close(icvh_module *m);
  * arguments) with the module found in the search path. The handle owns the
  * loaded module. NULL on failure with errno set (EINVAL when there is no
  * such conversion, as iconv_open reports; otherwise as icvh_module_load or
- * the module's _icv_open).
+ * the module's _icv_open, EIO when that failed without setting errno).
  */
 ICVH_API icvh_t icvh_open(const char *tocode, const char *fromcode);
 
@@ -183,6 +186,14 @@ ICVH_API int icvh_ctl(icvh_t cd, int request, void *arg);
  */
 ICVH_API int icvh_translit_loaded(icvh_t cd);
 
+/*
+ * The message of the breach of the conversion contract that makes every
+ * call on `cd` fail with EIO ("module '...' broke the conversion contract:
+ * ..."), also made the calling thread's icvh_error(); NULL while its module
+ * has kept the contract, and for NULL. errno is left as it was.
+ */
+ICVH_API const char *icvh_broken(icvh_t cd);
+
 /* Module that serves the conversion. */
 ICVH_API icvh_module *icvh_conv_module(icvh_t cd);
 
@@ -196,7 +207,7 @@ ICVH_API int icvh_close(icvh_t cd);
  * character ends the conversion unless CVB_STR_SKIP_NUL is set.
  * Returns the number of characters not converted identically, or
  * (size_t) -1 with errno set (ENOTSUP when the module lacks it, EIO when it
- * reports a count that grew).
+ * reports a count that grew or more such characters than it took bytes).
  */
 ICVH_API size_t icvh_module_iconvstr(const icvh_module *m, const char *in_str, size_t *in_left,
                                      char *out_str, size_t *out_left, int conv_flags);

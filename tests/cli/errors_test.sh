@@ -48,6 +48,26 @@ run --module-dir "$FAKE_MODULE_DIR" -f VERSION-2 -t TEST-OUT "$work/a"
 expect_eq "module of version 2: exit status" "2" "$rc"
 expect_has "module of version 2: message" "VERSION-2%TEST-OUT.so': interface version 2" "$err"
 
+# A module that breaks the conversion contract is named with how it broke
+# it, also when that is a count no input could give or an open that fails
+# without saying why; nothing it claimed to write is written.
+breaker="$FAKE_MODULE_DIR/BREAKS-CONTRACT%TEST-OUT.so"
+while IFS='|' read -r input how; do
+    printf '%s' "$input" >"$work/breaking"
+    run -v --module-dir "$FAKE_MODULE_DIR" -f BREAKS-CONTRACT -t TEST-OUT "$work/breaking"
+    expect_eq "contract broken ($input): exit status, nothing written" "2 " "$rc $out"
+    expect_has "contract broken ($input): the host's message" \
+        "icvconv: $work/breaking: module '$breaker' broke the conversion contract: $how" "$err"
+done <<'CASES'
+Eab|it failed without setting errno
+Cab|it counted more characters not converted identically than it took bytes of input
+CASES
+run --module-dir "$FAKE_MODULE_DIR" -f OPEN-FAILS -t TEST-OUT "$work/a"
+expect_eq "_icv_open failing without errno: exit status" "2" "$rc"
+expect_eq "_icv_open failing without errno: message" \
+    "icvconv: module '$FAKE_MODULE_DIR/OPEN-FAILS%TEST-OUT.so' broke the conversion contract: _icv_open failed without setting errno" \
+    "$err"
+
 # Search order: --module-dir, then ICV_MODULE_PATH, then the build's modules.
 mkdir -p "$work/m1" "$work/m2"
 cp "$FAKE_MODULE_DIR/TEST-IN%TEST-OUT.so" "$work/m1/"
@@ -67,6 +87,9 @@ ICV_MODULE_PATH="$work/none::$work/m2" run -f TEST-IN -t TEST-OUT "$work/plain"
 expect_eq "ICV_MODULE_PATH: each folder in order" "78 79" "$out"
 run --module-dir "$work/empty" -f TEST-IN -t TEST-OUT "$work/plain"
 expect_eq "not found without the folder: exit status" "2" "$rc"
+ICV_MODULE_PATH="$BUILD_DIR/modules:$work/m2:$work/m2" run -t NOPE "$work/a"
+expect_has "not found: each folder named once" \
+    "(UCS-2BE%NOPE.so not found in $BUILD_DIR/modules:$work/m2)" "$err"
 
 # Input errors, with the file named: a missing file is reported and the
 # others are still converted, exit 1 at the end (as iconv); a read error stops.
@@ -95,7 +118,7 @@ expect_eq "-- ends the options" "41" "$(hex <"$work/stdout")"
 run --help
 expect_eq "--help: exit status" "0" "$rc"
 expect_has "--help: usage" "Usage: icvconv [-f FROM] [-t TO] [options] [FILE...]" "$(cat "$work/stdout")"
-for opt in --module-dir --illegal=stop --unmappable=subst --restore-hex= --progress -o -l -c -s -v; do
+for opt in --module-dir --illegal=stop --unmappable=subst --restore-hex= --progress -o --overwrite -l -c -s -v; do
     expect_has "--help mentions $opt" "$opt" "$(cat "$work/stdout")"
 done
 run --version

@@ -84,13 +84,14 @@ else
     echo "skip: -o device (mknod needs root)"
 fi
 
-# A file with other hard links keeps them: its content is replaced, on success only.
+# A file with other hard links keeps them (with --overwrite): its content
+# is replaced, on success only.
 printf 'old' >"$work/linked"
 ln "$work/linked" "$work/other_name"
-"$ICVCONV" -o "$work/linked" "$work/good"
+"$ICVCONV" --overwrite -o "$work/linked" "$work/good"
 expect_eq "-o hard-linked file: the other name sees the output" "41 42" "$(hex <"$work/other_name")"
 expect_eq "-o hard-linked file: still 2 links" "2" "$(stat -c %h "$work/linked")"
-"$ICVCONV" -o "$work/linked" "$work/bad" 2>/dev/null
+"$ICVCONV" --overwrite -o "$work/linked" "$work/bad" 2>/dev/null
 expect_eq "-o hard-linked file on failure: unchanged" "41 42" "$(hex <"$work/other_name")"
 
 # A folder fails at once, before any input is read.
@@ -111,7 +112,8 @@ done
 
 # A file the user may not write is not replaced, even in a folder open to
 # all (as iconv: Permission denied); a writable file in a folder the user
-# may not write is written in place.
+# may not write, or one whose group a new file of the user's cannot have,
+# is written in place with --overwrite and refused without.
 as_user=()
 if [[ $EUID -eq 0 ]] && command -v setpriv >/dev/null; then
     as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
@@ -134,9 +136,28 @@ if [[ $EUID -ne 0 || ${#as_user[@]} -gt 0 ]]; then
     [[ $EUID -eq 0 ]] && chown nobody "$closed/mine"
     chmod 644 "$closed/mine"
     chmod 555 "$closed"
-    "${as_user[@]}" "$ICVCONV" -o "$closed/mine" "$work/good" 2>"$work/stderr"
-    expect_eq "-o file in an unwritable folder: written in place" "0 41 42" "$? $(hex <"$closed/mine")"
+    # refused_then_overwritten NAME FILE WHY: refused with WHY, FILE as it
+    # was; written in place with --overwrite.
+    refused_then_overwritten() {
+        "${as_user[@]}" "$ICVCONV" -o "$2" "$work/good" 2>"$work/stderr"
+        expect_eq "-o $1: refused, unchanged" "2 previous" "$? $(cat "$2")"
+        expect_eq "-o $1: message" "icvconv: $2: $3; --overwrite writes the output into it" \
+            "$(cat "$work/stderr")"
+        "${as_user[@]}" "$ICVCONV" --overwrite -o "$2" "$work/good"
+        expect_eq "-o $1, --overwrite: written in place" "0 41 42" "$? $(hex <"$2")"
+    }
+    refused_then_overwritten "file in an unwritable folder" "$closed/mine" \
+        "is in a folder the user may not write"
     chmod 755 "$closed"
+    if [[ $EUID -eq 0 ]]; then
+        printf 'previous' >"$shared/group"
+        chown nobody:root "$shared/group"
+        chmod 664 "$shared/group"
+        refused_then_overwritten "file of another group" "$shared/group" \
+            "has an owner or group that a replacement would not keep"
+        expect_eq "-o file of another group, --overwrite: group kept" "nobody:root" \
+            "$(stat -c %U:%G "$shared/group")"
+    fi
     chmod 700 "$work"
 else
     echo "skip: -o permissions (root without setpriv)"
@@ -158,21 +179,84 @@ expect_eq "-o in a missing folder: exit status" "2" "$?"
 expect_eq "-o in a missing folder: message" "icvconv: $work/nodir/out: No such file or directory" \
     "$(cat "$work/stderr")"
 
-# Interrupted by SIGTERM while reading a pipe: FILE unchanged, temporary file removed.
-printf 'previous' >"$work/target"
+# Interrupted by a signal while reading a pipe: FILE unchanged, temporary
+# file removed, the tool ended by the signal; for every signal that ends a
+# process by default (started with each at its default, as a background job
+# of a script would have SIGINT and SIGQUIT ignored).
 mkfifo "$work/fifo"
-"$ICVCONV" -o "$work/target" <"$work/fifo" 2>/dev/null &
-pid=$!
-exec 3>"$work/fifo"
-bytes 00 41 >&3
-for ((i = 0; i < 100; i++)); do ls -A "$work" | grep -q '\.icvconv-' && break; sleep 0.05; done
-kill -TERM "$pid"
-wait "$pid"
-expect_eq "SIGTERM: ends by the signal" "$((128 + 15))" "$?"
-exec 3>&-
-expect_eq "SIGTERM: FILE unchanged" "previous" "$(cat "$work/target")"
-if no_temp_left "$work"; then pass "SIGTERM: temporary file removed"; else
-    fail "SIGTERM: temporary file removed"; ls -A "$work"; fi
+for sig in TERM HUP INT QUIT ALRM USR1 USR2 XFSZ PROF VTALRM RTMIN+1; do
+    printf 'previous' >"$work/target"
+    env --default-signal "$ICVCONV" -o "$work/target" <"$work/fifo" 2>/dev/null &
+    pid=$!
+    exec 3>"$work/fifo"
+    bytes 00 41 >&3
+    for ((i = 0; i < 100; i++)); do ls -A "$work" | grep -q '\.icvconv-' && break; sleep 0.05; done
+    kill -s "$sig" "$pid"
+    wait "$pid"
+    rc=$?
+    expect_eq "SIG$sig: ends by the signal" "$((128 + $(kill -l "$sig")))" "$rc"
+    exec 3>&-
+    expect_eq "SIG$sig: FILE unchanged" "previous" "$(cat "$work/target")"
+    if no_temp_left "$work"; then pass "SIG$sig: temporary file removed"; else
+        fail "SIG$sig: temporary file removed"; ls -A "$work"; rm -f "$work"/.icvconv-*; fi
+done
+
+# Closed standard descriptors stay closed to the tool: no file it opens
+# takes their place. Reading a closed standard input is an error (as in
+# iconv: Bad file descriptor) that leaves FILE as it was; messages for a
+# closed standard error are lost, never written into the output; a closed
+# standard output cannot take the output.
+printf 'previous' >"$work/target"
+"$ICVCONV" -o "$work/target" 0<&- 2>"$work/stderr"
+expect_eq "closed standard input: exit status" "2" "$?"
+expect_eq "closed standard input: message" \
+    "icvconv: standard input: read error: Bad file descriptor" "$(cat "$work/stderr")"
+expect_eq "closed standard input: FILE unchanged" "previous" "$(cat "$work/target")"
+"$ICVCONV" -o "$work/target" - "$work/good" 0<&- 2>/dev/null
+expect_eq "closed standard input named '-': exit status, FILE unchanged" "2 previous" \
+    "$? $(cat "$work/target")"
+"$ICVCONV" -v -o "$work/target" "$work/good" 2>&-
+expect_eq "closed standard error: the output only" "0 41 42" "$? $(hex <"$work/target")"
+bytes 00 41 03 04 >"$work/replaced"
+"$ICVCONV" -o "$work/target" "$work/replaced" 2>&-
+expect_eq "closed standard error, a warning: the output only" "0 41 3f" "$? $(hex <"$work/target")"
+"$ICVCONV" "$work/good" 1>&- 2>"$work/stderr"
+expect_eq "closed standard output: exit status" "2" "$?"
+expect_eq "closed standard output: message" "icvconv: standard output: Bad file descriptor" \
+    "$(cat "$work/stderr")"
+printf 'previous' >"$work/target"
+"$ICVCONV" -o "$work/target" "$work/bad" 1>&- 2>&-
+expect_eq "closed standard output and error, a failure: FILE unchanged" "1 previous" \
+    "$? $(cat "$work/target")"
+"$ICVCONV" -o "$work/target" "$work/good" 0<&- 1>&- 2>&-
+expect_eq "all three closed, -o FILE: converted" "0 41 42" "$? $(hex <"$work/target")"
+
+# -o /dev/stdout, /dev/fd/N, /proc/self/fd/N: the descriptor itself, written
+# in place whatever it is open on, never replaced.
+"$ICVCONV" -o /dev/stdout "$work/good" | hex >"$work/piped"
+expect_eq "-o /dev/stdout into a pipe" "0 41 42" "${PIPESTATUS[0]} $(cat "$work/piped")"
+printf '1\n' >"$work/log"
+ino=$(stat -c %i "$work/log")
+{ printf '2\n'; "$ICVCONV" -o /dev/stdout "$work/good"; printf '3\n'; } >>"$work/log"
+expect_eq "-o /dev/stdout appended to a file: the lines kept" "31 0a 32 0a 41 42 33 0a" \
+    "$(hex <"$work/log")"
+expect_eq "-o /dev/stdout appended to a file: the same file" "$ino" "$(stat -c %i "$work/log")"
+{ printf 'x'; "$ICVCONV" -o /dev/stdout "$work/good"; printf 'y'; } >"$work/log"
+expect_eq "-o /dev/stdout into a file: at its offset" "78 41 42 79" "$(hex <"$work/log")"
+for name in /dev/fd/3 /proc/self/fd/3; do
+    printf '1' >"$work/log"
+    "$ICVCONV" -o "$name" "$work/good" 3>>"$work/log"
+    expect_eq "-o $name appended to a file" "0 31 41 42" "$? $(hex <"$work/log")"
+done
+ln -s /dev/stdout "$work/to_stdout"
+"$ICVCONV" -o "$work/to_stdout" "$work/good" | hex >"$work/piped"
+expect_eq "-o a link to /dev/stdout" "0 41 42" "${PIPESTATUS[0]} $(cat "$work/piped")"
+"$ICVCONV" -o /dev/fd/3 "$work/good" 3<"$work/log" 2>"$work/stderr"
+expect_eq "-o /dev/fd/N open for reading only: refused" \
+    "2 icvconv: /dev/fd/3: Bad file descriptor" "$? $(cat "$work/stderr")"
+"$ICVCONV" -o /dev/fd/9 "$work/good" 2>"$work/stderr"
+expect_eq "-o /dev/fd/N not open: refused" \
+    "2 icvconv: /dev/fd/9: Bad file descriptor" "$? $(cat "$work/stderr")"
 
 # A closed pipe ends the tool quietly by SIGPIPE, as it ends iconv, also
 # when the parent ignores the signal.

@@ -120,11 +120,15 @@ TEST(HostConversion, AModuleThatMisreportsIsRefusedWithItsOwnError)
     const struct {
         const char *what;
         std::string in;
+        const char *how;
     } rows[] = {
-        {"output beyond the buffer", "Oabc"},
-        {"input pointer and count disagree", "Iabc"},
-        {"success with input left", "Sabc"},
-        {"failure without errno", "Eabc"},
+        {"output beyond the buffer", "Oabc", "the output pointer or count left the output buffer"},
+        {"input pointer and count disagree", "Iabc",
+         "the input pointer or count left the input buffer"},
+        {"success with input left", "Sabc", "it reported success with input left"},
+        {"failure without errno", "Eabc", "it failed without setting errno"},
+        {"a count beyond the input", "Cabc",
+         "it counted more characters not converted identically than it took bytes of input"},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.what);
@@ -139,9 +143,13 @@ TEST(HostConversion, AModuleThatMisreportsIsRefusedWithItsOwnError)
         EXPECT_NE(std::string(icvh_error())
                       .find("module '" + fake_dir +
                             "/BREAKS-CONTRACT%TEST-OUT.so' broke the "
-                            "conversion contract"),
+                            "conversion contract: " +
+                            r.how),
                   std::string::npos)
             << icvh_error();
+        const char *broken = icvh_broken(cd);
+        ASSERT_NE(broken, nullptr);
+        EXPECT_EQ(broken, std::string(icvh_error()));
         // Nothing of what the module claimed reaches the caller.
         EXPECT_EQ(i, r.in.data());
         EXPECT_EQ(il, r.in.size());
@@ -159,14 +167,43 @@ TEST(HostConversion, AModuleThatMisreportsIsRefusedWithItsOwnError)
 
     icvh_module *m = icvh_module_find("BREAKS-CONTRACT", "TEST-OUT", fake_dir.c_str());
     ASSERT_NE(m, nullptr) << icvh_error();
-    char out[8];
-    std::size_t in_left = 3, out_left = sizeof out;
-    errno = 0;
-    EXPECT_EQ(icvh_module_iconvstr(m, "abc", &in_left, out, &out_left, 0), (size_t)-1);
-    EXPECT_EQ(errno, EIO);
-    EXPECT_EQ(in_left, 3u);
-    EXPECT_EQ(out_left, sizeof out);
+    for (const char *in : {"abc", "Cbc"}) {
+        SCOPED_TRACE(in);
+        char out[8];
+        std::size_t in_left = 3, out_left = sizeof out;
+        errno = 0;
+        EXPECT_EQ(icvh_module_iconvstr(m, in, &in_left, out, &out_left, 0), (size_t)-1);
+        EXPECT_EQ(errno, EIO);
+        EXPECT_EQ(in_left, 3u);
+        EXPECT_EQ(out_left, sizeof out);
+        EXPECT_NE(std::string(icvh_error()).find("broke the conversion contract"),
+                  std::string::npos);
+    }
     icvh_module_close(m);
+}
+
+TEST(HostConversion, AModuleThatKeepsTheContractIsNotBroken)
+{
+    EXPECT_EQ(icvh_broken(nullptr), nullptr);
+    converter conv("TEST-OUT", "TEST-IN", open_options{fake_dir, 0});
+    // A count as high as the input allows: every byte replaced.
+    const outcome r = convert_all(conv, "???");
+    EXPECT_EQ(r.err, 0);
+    EXPECT_EQ(r.count, 3u);
+    EXPECT_EQ(icvh_broken(conv.native_handle()), nullptr);
+}
+
+TEST(HostConversion, AnOpenThatFailsWithoutErrnoIsAModuleError)
+{
+    for (unsigned flags : {0u, unsigned{CVB_ILLEGAL_SUBST}}) {
+        errno = 0;
+        EXPECT_EQ(icvh_open_in("TEST-OUT", "OPEN-FAILS", fake_dir.c_str(), flags), nullptr);
+        EXPECT_EQ(errno, EIO);
+        EXPECT_EQ(std::string(icvh_error()),
+                  "module '" + fake_dir +
+                      "/OPEN-FAILS%TEST-OUT.so' broke the conversion "
+                      "contract: _icv_open failed without setting errno");
+    }
 }
 
 TEST(HostConversion, AModuleFileIsLoadedOnceAndKept)

@@ -15,7 +15,10 @@
  * call's input starts with one of these bytes: 'O' claims 16 bytes more output than there was
  * room for, 'I' moves the input pointer without lowering the count, 'S'
  * reports success with the byte left unconsumed, 'E' fails without setting
- * errno; its _icv_iconvstr reports more input left than it was given.
+ * errno, 'C' copies the whole input and counts (size_t) -2 characters not
+ * converted identically; its _icv_iconvstr counts (size_t) -2 such characters for an
+ * input that starts with 'C', else reports more input left than it was
+ * given. FAKE_OPEN_FAILS: _icv_open fails without setting errno.
  *
  * Every variant counts in fake_loads how often its file was loaded.
  */
@@ -66,6 +69,16 @@ static int misreport(char c, char **inbuf, size_t *inleft, char **outbuf, size_t
         errno = 0;
         *result = (size_t)-1;
         return 1;
+    case 'C':
+        if (*outleft < *inleft)
+            return 0;
+        memcpy(*outbuf, *inbuf, *inleft);
+        *outbuf += *inleft;
+        *outleft -= *inleft;
+        *inbuf += *inleft;
+        *inleft = 0;
+        *result = (size_t)-2;
+        return 1;
     default:
         return 0;
     }
@@ -79,6 +92,10 @@ struct fake_state {
 
 EXPORT void *_icv_open(void)
 {
+#ifdef FAKE_OPEN_FAILS
+    errno = 0;
+    return (void *)-1;
+#endif
     struct fake_state *st = calloc(1, sizeof *st);
     if (st == NULL) {
         errno = ENOMEM;
@@ -219,6 +236,8 @@ EXPORT size_t _icv_iconvstr(char *in_str, size_t *in_left, char *out_str, size_t
     *in_left -= n;
     *out_left -= n;
 #ifdef FAKE_BREAK_CONTRACT
+    if (n > 0 && in_str[0] == 'C')
+        return (size_t)-2;
     *in_left += n + 1;
 #endif
     if (*in_left > 0) {

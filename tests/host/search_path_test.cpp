@@ -110,6 +110,25 @@ TEST_F(SearchOrder, SearchedFoldersEndWithTheBuildModuleFolderInTheBuildTree)
     EXPECT_EQ(dirs_searched(nullptr), std::vector<std::string>{ICV_BUILD_MODULE_DIR});
 }
 
+TEST_F(SearchOrder, AFolderNamedAgainIsSearchedAndNamedOnce)
+{
+    scratch_dir links;
+    const std::string a_link = (links.path() / "a").string();
+    fs::create_symlink(a, a_link);
+    module_path_env env(b + ":" + ICV_BUILD_MODULE_DIR + ":" + b + "/:" + a_link + ":" + c + ":" +
+                        c);
+    const std::vector<std::string> want{a, b, ICV_BUILD_MODULE_DIR, c};
+    EXPECT_EQ(dirs_searched(a.c_str()), want);
+    std::string why;
+    EXPECT_EQ(found("NOPE", "TEST-OUT", a.c_str(), &why), "");
+    EXPECT_NE(why.find("not found in " + a + ":" + b + ":" + ICV_BUILD_MODULE_DIR + ":" + c + ")"),
+              std::string::npos)
+        << why;
+    module_path_env missing("/nonexistent/x:/nonexistent/x");
+    EXPECT_EQ(dirs_searched(nullptr),
+              (std::vector<std::string>{"/nonexistent/x", ICV_BUILD_MODULE_DIR}));
+}
+
 TEST_F(SearchOrder, FindsTheFreshlyBuiltModuleByDefault)
 {
     module_path_env env(std::nullopt);
