@@ -77,7 +77,8 @@ class IncrementalEncoder(codecs.IncrementalEncoder):
 
 class IncrementalDecoder(codecs.IncrementalDecoder):
     """Decodes chunk by chunk; a character cut off at the end of a chunk is
-    completed by the next one (with ``final=True`` it is an error)."""
+    completed by the next one (with ``final=True`` it is illegal input, which
+    ``errors`` handles)."""
 
     def __init__(self, errors: str = "strict") -> None:
         super().__init__(errors)
