@@ -77,12 +77,14 @@ public:
             const ssize_t n = read_some(fd, in_.get() + held, in_chunk - held);
             if (n < 0)
                 return stop(transcode_result::read_failed, errno);
-            if (n == 0)
+            // At the end of the input what is held is the end of the text.
+            const bool last = n == 0;
+            if (last && held == 0)
                 break;
             res_.bytes_in += static_cast<std::uint64_t>(n);
             const char *p = in_.get();
             std::size_t left = held + static_cast<std::size_t>(n);
-            const bool go_on = convert_buffer(p, left);
+            const bool go_on = convert_buffer(p, left, last);
             const std::uint64_t stop_offset =
                 buffer_offset + static_cast<std::uint64_t>(p - in_.get());
             if (!go_on) {
@@ -91,16 +93,14 @@ public:
                     res_.stop_bytes.assign(p, std::min(left, stop_context));
                 return stop();
             }
+            if (last)
+                break;
             if (left == in_chunk) // an unfinished "character" that fills the whole buffer
                 return stop(transcode_result::convert_failed, EINVAL);
             buffer_offset = stop_offset;
             memmove(in_.get(), p, left);
             held = left;
             meter.update(res_.bytes_in);
-        }
-        if (held > 0) {
-            res_.offset = buffer_offset;
-            return stop(transcode_result::incomplete, 0);
         }
         end_input();
         return res_;
@@ -109,12 +109,15 @@ public:
 private:
     // Converts [p, p + left) until it is used up or only an unfinished
     // character is left (true), or the conversion stops (false, status set).
-    bool convert_buffer(const char *&p, std::size_t &left)
+    // With `last` the buffer ends the text: its last call is marked so, and an
+    // unfinished character there is illegal input or an error.
+    bool convert_buffer(const char *&p, std::size_t &left, bool last)
     {
         std::size_t want = slice_;
         while (left > 0) {
             const std::size_t share = std::min(left, want);
-            const std::size_t len = boundary_.whole_prefix(p, share);
+            const bool ends_text = last && share == left;
+            const std::size_t len = ends_text ? share : boundary_.whole_prefix(p, share);
             if (len == 0) {
                 if (share == left)
                     return true; // the rest of the character comes with the next read
@@ -125,14 +128,15 @@ private:
             std::size_t call_left = len;
             char *o = out_buf_.get();
             std::size_t room = out_capacity;
-            const icv::host::step s = conv_.convert(p, call_left, o, room);
+            const icv::host::step s = ends_text ? conv_.convert_last(p, call_left, o, room)
+                                                : conv_.convert(p, call_left, o, room);
             const std::size_t consumed = len - call_left;
             left -= consumed;
             if (!flush(out_capacity - room))
                 return false;
             const bool progressed = consumed > 0 || room < out_capacity;
             want = progressed ? slice_ : want * 2;
-            if (consumed > 0 && !count_illegal(start, consumed))
+            if (consumed > 0 && !count_illegal(start, consumed, ends_text))
                 return false;
             if (s) {
                 res_.replaced += s.non_identical;
@@ -151,8 +155,10 @@ private:
                 continue;
             case EINVAL:
                 if (len < left + consumed)
-                    continue; // cut by the call's share of the buffer, not by the input
-                return true;  // the rest of the character comes with the next read
+                    continue;  // cut by the call's share of the buffer, not by the input
+                if (ends_text) // no illegal flag takes the unfinished character
+                    return fail(transcode_result::incomplete, 0);
+                return true; // the rest of the character comes with the next read
             case EILSEQ:
                 return fail(transcode_result::stopped, 0);
             default:
@@ -183,7 +189,8 @@ private:
 
     // Counts the illegal sequences in [p, p + len), which the main handle
     // consumed, with a side handle fed the same input that stops at each.
-    bool count_illegal(const char *p, std::size_t len)
+    // With `ends_text` a character cut short at the end is one of them.
+    bool count_illegal(const char *p, std::size_t len, bool ends_text)
     {
         if (!policy_.count_illegal || counting_failed_)
             return true;
@@ -193,6 +200,8 @@ private:
             while (len > 0) {
                 side_call c = run_side(*counter_, p, len, out_buf_.get());
                 p += c.consumed, len -= c.consumed;
+                if (ends_text && c.s.error == EINVAL)
+                    ++res_.illegal; // the main handle took the rest as one cut-short character
                 if (c.s || c.s.error != EILSEQ)
                     return true;
                 // Pass the sequence: the shortest input that dropping takes.

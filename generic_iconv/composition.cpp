@@ -64,8 +64,9 @@ int compose_read(generic_iconv_state *st, const unsigned char *in, size_t left, 
     if (st->_errno != 0) {
         // A letter carried from an earlier call is written alone before the
         // bad unit is handled, as a failed look-ahead is within one call.
-        // A unit cut short may still complete, so that one keeps waiting.
-        if (carried > 0 && st->_errno != EINVAL)
+        // A unit cut short may still complete, so that one keeps waiting,
+        // unless the text ends here.
+        if (carried > 0 && (st->_errno != EINVAL || input_ends_text(st)))
             return take_first_code(st, carried, 0, inc);
         return n;
     }
@@ -96,11 +97,11 @@ int compose_read(generic_iconv_state *st, const unsigned char *in, size_t left, 
             return wait_for_more(st, consumed, inc);
         uint32_t next = ICV_NO_CHAR;
         int k = read_source_char(st, in + consumed, left - consumed, &next);
-        if (st->_errno == EINVAL && !st->via_iconvstr) {
+        if (st->_errno == EINVAL && !input_ends_text(st)) {
             // The next unit is only cut short by the end of this call's input:
             // the sequence may still complete, so what was read waits, exactly
             // as when the input ends between units. The cut unit is then
-            // reported on its own. (A string conversion has no more input.)
+            // reported on its own. (At the end of the text no more input comes.)
             st->_errno = 0;
             return wait_for_more(st, consumed, inc);
         }

@@ -29,6 +29,14 @@ extern "C" const char icv_translit_module_path[];
 
 #define ICV_RESTORE_FLAGS (CVB_ILLEGAL_FROM_HEX | CVB_NONID_FROM_HEX)
 
+/* Whether the end of this call's input is the end of the text: a one-shot
+ * conversion, or a call marked as the last. A character cut short there is
+ * illegal instead of waiting for more input. */
+static inline bool input_ends_text(const generic_iconv_state *st)
+{
+    return st->via_iconvstr || (st->behavior_flags & CVB_LAST_INPUT);
+}
+
 /* Reads one source character with read_char, or read_wchar on a wide source. */
 static inline int read_source_char(generic_iconv_state *st, const unsigned char *in, size_t left,
                                    uint32_t *inc)

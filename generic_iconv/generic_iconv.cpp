@@ -152,10 +152,11 @@ pass_result run_pass(generic_iconv_state *st, char **inbuf, size_t *inbytesleft,
     long list_len = 0;
     int cut_short = 0;
     if (st->_errno != 0) {
-        if (st->_errno == EINVAL && st->via_iconvstr)
+        if (st->_errno == EINVAL && input_ends_text(st))
             cut_short = 1;
         if (st->_errno == EILSEQ || cut_short)
-            list_len = illegal_char_list(st, c.pos, c.consumed, list);
+            // A cut-short character is all the input left: its hex form keeps every byte.
+            list_len = illegal_char_list(st, c.pos, cut_short ? c.left : c.consumed, list);
         else
             list_len = -1;
     } else if (c.inc == 0) {
@@ -182,7 +183,9 @@ pass_result run_pass(generic_iconv_state *st, char **inbuf, size_t *inbytesleft,
 
     // Commit. A write that failed without E2BIG drops the character.
     if (cut_short) {
-        ICV_ASSERT(st->via_iconvstr, "st->via_iconvstr");
+        // A last-input call ends the text as a one-shot conversion does; the
+        // report keeps the one-shot condition's name.
+        ICV_ASSERT(input_ends_text(st), "st->via_iconvstr");
         c.consumed = c.left;
     }
     st->_errno = 0;

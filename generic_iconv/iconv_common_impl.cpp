@@ -37,8 +37,12 @@ extern "C" ICV_EXPORT void _icv_close(void *cd)
 extern "C" ICV_EXPORT size_t _icv_iconvstr(char *in_str, size_t *in_left, char *out_str,
                                            size_t *out_left, int conv_flags)
 {
-    // Only the NUL and replacement flags mean anything to a string conversion.
-    void *cd = _icv_open_attr(conv_flags & (int)(CVB_STR_SKIP_NUL | CVB_ILLEGAL_SUBST), NULL);
+    // Only the NUL flag and the illegal-character flags mean anything to a
+    // string conversion; the first illegal flag set also takes a character cut
+    // short by the end of the string.
+    const uint32_t string_flags =
+        CVB_STR_SKIP_NUL | CVB_ILLEGAL_DROP | CVB_ILLEGAL_SUBST | CVB_ILLEGAL_TO_HEX;
+    void *cd = _icv_open_attr(conv_flags & (int)string_flags, NULL);
     if (cd == (void *)-1)
         return (size_t)-1;
     generic_iconv_state *st = (generic_iconv_state *)cd;

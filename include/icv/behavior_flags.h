@@ -20,6 +20,14 @@
  * tools, glibc's conventions, Python's errors='strict').
  */
 #define CVB_NONID_STOP 0x10000u
+/*
+ * Not one of the specified bits either: the input of each call ends the text
+ * (a stream's last call), so a character cut short by its end is illegal input,
+ * as in a one-shot conversion: the illegal flags handle it, consuming all the
+ * input left; without one the call still fails with EINVAL. Callers set it for
+ * the last call only.
+ */
+#define CVB_LAST_INPUT 0x20000u
 
 /* Requests of _icv_iconvctl; arg points to a 32-bit int. */
 #define CVCTL_GET_FLAGS 1

@@ -203,8 +203,10 @@ ICVH_API int icvh_close(icvh_t cd);
 /*
  * One-shot conversion of a whole string with the module's _icv_iconvstr:
  * on return `*in_left` and `*out_left` hold the bytes not consumed and not
- * written. Only CVB_STR_SKIP_NUL and CVB_ILLEGAL_SUBST take effect; a NUL
- * character ends the conversion unless CVB_STR_SKIP_NUL is set.
+ * written. Only CVB_STR_SKIP_NUL and the illegal-input flags
+ * (CVB_ILLEGAL_DROP, CVB_ILLEGAL_SUBST, CVB_ILLEGAL_TO_HEX) take effect; a NUL
+ * character ends the conversion unless CVB_STR_SKIP_NUL is set, and a
+ * character cut short by the end of the string is illegal input.
  * Returns the number of characters not converted identically, or
  * (size_t) -1 with errno set (ENOTSUP when the module lacks it, EIO when it
  * reports a count that grew or more such characters than it took bytes).

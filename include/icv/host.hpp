@@ -128,6 +128,27 @@ public:
         return s;
     }
 
+    // Converts the last input of the text, as convert: a character that its
+    // end cuts short is illegal input, which the handle's illegal flags
+    // (CVB_ILLEGAL_DROP, _SUBST, _TO_HEX) take, consuming it. Without such a
+    // flag, or on a module without control requests, it stays EINVAL. The
+    // handle is told with CVB_LAST_INPUT for this call only.
+    step convert_last(const char *&in, std::size_t &in_left, char *&out,
+                      std::size_t &out_left) noexcept
+    {
+        int flags = 0;
+        int last = 0;
+        bool marked = icvh_ctl(cd_.get(), CVCTL_GET_FLAGS, &flags) == 0;
+        if (marked) {
+            last = flags | static_cast<int>(CVB_LAST_INPUT);
+            marked = icvh_ctl(cd_.get(), CVCTL_SET_FLAGS, &last) == 0;
+        }
+        const step s = convert(in, in_left, out, out_left);
+        if (marked)
+            icvh_ctl(cd_.get(), CVCTL_SET_FLAGS, &flags);
+        return s;
+    }
+
     // Ends the input: writes what the handle still holds and resets the state.
     // E2BIG when that does not fit; repeat with more room.
     step finish(char *&out, std::size_t &out_left) noexcept

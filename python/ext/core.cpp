@@ -616,7 +616,7 @@ constexpr size_t DECODE_SLICE = 16384;
 bool decode_bytes(generic_iconv_state *st, bytes_source &src, error_handler &h, bool final,
                   text_writer &text, size_t *consumed, bool release_gil)
 {
-    st->behavior_flags = h.flags();
+    const uint32_t flags = h.flags();
     // At most one code point per byte: the composed codes give two for two.
     buffer out;
     if (!out.reserve(DECODE_SLICE * 4 + 16))
@@ -624,6 +624,9 @@ bool decode_bytes(generic_iconv_state *st, bytes_source &src, error_handler &h, 
     size_t pos = 0;
     for (;;) {
         const size_t end = src.len - pos > DECODE_SLICE ? pos + DECODE_SLICE : src.len;
+        // With `final` the last slice ends the text: a character cut short
+        // there is illegal, and the drop and replacement flags take it.
+        st->behavior_flags = final && end == src.len ? flags | CVB_LAST_INPUT : flags;
         int err = convert_step(st, src.data, end, &pos, out, release_gil);
         if (err == EINVAL && end < src.len)
             err = 0; // a character cut at the slice's end begins the next slice
@@ -638,7 +641,7 @@ bool decode_bytes(generic_iconv_state *st, bytes_source &src, error_handler &h, 
             break;
         size_t unit_end;
         const char *reason;
-        if (err == EINVAL) {
+        if (err == EINVAL) { // cut short at the end, and no flag of the handler's takes it
             unit_end = src.len;
             reason = REASON_INCOMPLETE;
         } else if (err == EILSEQ) {
@@ -652,6 +655,7 @@ bool decode_bytes(generic_iconv_state *st, bytes_source &src, error_handler &h, 
             return false;
     }
     *consumed = pos;
+    st->behavior_flags = flags;
     return (!final || finish_input(st, out)) && text.take(out);
 }
 

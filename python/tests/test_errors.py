@@ -78,6 +78,43 @@ class Handlers(unittest.TestCase):
             bytearray(b"x\x80").decode("big5hkscs2008")
         self.assertEqual(cm.exception.object, b"x\x80")
 
+    def test_a_character_cut_short_by_the_end_of_the_input(self):
+        # The end of the input ends the text in decode(), the codec's one-shot
+        # function and an incremental decoder's final call, wherever the cut
+        # character arrives; 20000 bytes put it in a later call of the engine.
+        for head in (b"ab", b"a" * 20000 + b"\x88\x62"):
+            text = head.decode("big5hkscs2008")
+            for cut in (b"\xa4", b"\x88", b"\xfe"):
+                data, n = head + cut, len(head) + 1
+                cases = {
+                    "replace": text + "\ufffd",
+                    "ignore": text,
+                    "surrogateescape": text + chr(0xDC00 + cut[0]),
+                }
+                for errors, expected in cases.items():
+                    with self.subTest(head=len(head), cut=cut, errors=errors):
+                        self.assertEqual(data.decode("big5hkscs2008", errors), expected)
+                        self.assertEqual(big5hkscs2008.decode(data, errors), (expected, n))
+                        if errors != "surrogateescape":  # Python's own big5hkscs agrees
+                            self.assertEqual(data.decode("big5hkscs", errors), expected)
+                        new = codecs.getincrementaldecoder("big5hkscs2008")
+                        self.assertEqual(new(errors).decode(data, final=True), expected)
+                        dec = new(errors)
+                        self.assertEqual(dec.decode(data) + dec.decode(b"", final=True), expected)
+                        dec = new(errors)
+                        self.assertEqual(dec.decode(head) + dec.decode(cut, final=True), expected)
+                with self.subTest(head=len(head), cut=cut, errors="test-record"):
+                    self.assertEqual(data.decode("big5hkscs2008", "test-record"),
+                                     text + "<%d:%d>" % (n - 1, n))
+                with self.subTest(head=len(head), cut=cut, errors="strict"):
+                    for decode in (lambda: data.decode("big5hkscs2008"),
+                                   lambda: codecs.getincrementaldecoder("big5hkscs2008")().decode(
+                                       data, final=True)):
+                        with self.assertRaises(UnicodeDecodeError) as cm:
+                            decode()
+                        self.assertEqual((cm.exception.start, cm.exception.end), (n - 1, n))
+                        self.assertIn("incomplete", cm.exception.reason)
+
     def test_surrogateescape_round_trips_undecodable_bytes(self):
         data = DATA + b"\xff\x87\x7a\x88\x62\xfe"
         text = data.decode("big5hkscs2008", "surrogateescape")

@@ -41,7 +41,7 @@ done <<'CASES'
 41 a4 0a 42 | -t UTF-8 --illegal=drop | 41 0a 42 | 0
 41 a4 0a 42 | -t UTF-8 -c | 41 0a 42 | 0
 # a lead byte cut off by the end of the input
-41 a4 | -t UTF-8 -c | 41 | 1
+41 a4 | -t UTF-8 -c | 41 | 0
 CASES
 
 conv 41 80 42 -- -f BIG5-HKSCS2008 -t UTF-8

@@ -65,10 +65,15 @@ TEST_P(OneShot, Cases)
         {"NUL skipped, other bits ignored", a_nul_b, 16, 0x1 | 0x900, dst().ascii("AB"), 0, 0, 0},
         {"cut short", a + cut, 16, 0, a_out, failed, EINVAL, cut.size()},
         {"cut short, replaced", a + cut, 16, 0x2, a_out + repl, 0, 0, 0},
+        {"cut short, dropped", a + cut, 16, 0x100, a_out, 0, 0, 0},
+        {"cut short, as hex", a + cut, 64, 0x200, a_out + dst().ascii(hex_replacement("IL--", cut)),
+         0, 0, 0},
+        {"cut short, dropping comes first", a + cut, 16, 0x302, a_out, 0, 0, 0},
         {"illegal unit", a_il_b, 16, 0, a_out, failed, EILSEQ, a_il_b.size() - a.size()},
         {"illegal unit, replaced", a_il_b, 16, 0x2, a_out + repl + dst().ascii("B"), 0, 0, 0},
-        {"illegal unit, engine-only flags ignored", a_il_b, 16, 0x300, a_out, failed, EILSEQ,
-         a_il_b.size() - a.size()},
+        {"illegal unit, dropped before hex", a_il_b, 16, 0x300, dst().ascii("AB"), 0, 0, 0},
+        {"illegal unit, as hex", a_il_b, 64, 0x200,
+         a_out + dst().ascii(hex_replacement("IL--", il)) + dst().ascii("B"), 0, 0, 0},
         {"hex restore flags ignored", src().ascii("IL--41"), 64, 0x2400, dst().ascii("IL--41"), 0,
          0, 0},
         {"letter written at the end", a_letter, 16, 0, a_letter_out, 0, 0, 0},
@@ -82,6 +87,7 @@ TEST_P(OneShot, Cases)
         {"NUL after a letter", cap + nul_b, 16, 0, cap_out, 0, 0, nul_b.size()},
         {"letter before an illegal unit", cap + il, 16, 0, cap_out, failed, EILSEQ, il.size()},
         {"letter before a cut-short unit", cap + cut, 16, 0, cap_out, failed, EINVAL, cut.size()},
+        {"letter before a cut-short unit, replaced", cap + cut, 16, 0x2, cap_out + repl, 0, 0, 0},
         {"empty string", {}, 16, 0, {}, 0, 0, 0},
     };
     if (const std::optional<uint32_t> ni = mod().non_identical_char()) {
@@ -98,6 +104,92 @@ TEST_P(OneShot, Cases)
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.in_left, c.in_left);
         EXPECT_EQ(r.out_left, c.room - c.out.size());
+    }
+}
+
+// Ways the input can end inside a character, by source form.
+std::vector<bytes> cut_endings(const text_form &form)
+{
+    const std::string_view name = form.name;
+    if (name == "UCS-2BE")
+        return {hex("00"), hex("4E")};
+    if (name == "UTF-8")
+        return {hex("C3"), hex("E4"), hex("E4 B8"), hex("F0 9F 98")};
+    if (name == "UTF-16BE") // half a unit, a lone high surrogate, one and a half units
+        return {hex("4E"), hex("D8 3D"), hex("D8 3D DE")};
+    if (name == "UTF-16LE")
+        return {hex("00"), hex("3D D8"), hex("3D D8 00")};
+    if (name == "UTF-32BE" || name == "UTF-32LE")
+        return {hex("00"), hex("00 4E"), hex("00 4E 00")};
+    if (name == "BIG5-HKSCS2008") // lead bytes alone
+        return {hex("A4"), hex("88"), hex("FE")};
+    ADD_FAILURE() << "no cut endings for " << name;
+    return {};
+}
+
+// The end of the text cuts a character short: in a one-shot conversion and
+// in a call marked as the last, the first illegal flag set takes it and all
+// the input left; without one it is EINVAL with the character not consumed.
+// The same when an earlier call ended at the cut character, or left a letter
+// waiting for a mark.
+TEST_P(OneShot, CharacterCutShortByTheEndOfTheText)
+{
+    const bytes a = src().ascii("A"), a_out = dst().ascii("A"), repl = dst().replacement;
+    const bytes cap = src().encode(0x00CA), cap_out = dst().text({0x00CA});
+    for (const bytes &cut : cut_endings(src())) {
+        const struct {
+            int flags;
+            bytes written; // for the cut character
+        } treatments[] = {
+            {0, {}},
+            {CVB_ILLEGAL_DROP, {}},
+            {CVB_ILLEGAL_SUBST, repl},
+            {CVB_ILLEGAL_TO_HEX, dst().ascii(hex_replacement("IL--", cut))},
+            {CVB_ILLEGAL_SUBST | CVB_ILLEGAL_TO_HEX, repl},
+        };
+        for (const auto &t : treatments) {
+            SCOPED_TRACE(hex_of(cut) + ", flags " + std::to_string(t.flags));
+            const bool handled = t.flags != 0;
+            const size_t result = handled ? 0 : failed;
+            const int err = handled ? 0 : EINVAL;
+            const size_t in_left = handled ? 0 : cut.size();
+
+            one_shot_outcome s = convert_string(entries(), a + cut, 64, t.flags);
+            EXPECT_EQ(s.out, a_out + t.written) << hex_of(s.out);
+            EXPECT_EQ(s.result, result);
+            EXPECT_EQ(s.err, err);
+            EXPECT_EQ(s.in_left, in_left);
+
+            handle whole(pair(), (uint32_t)t.flags | CVB_LAST_INPUT);
+            call_outcome w = convert(whole, a + cut, 64);
+            EXPECT_EQ(w.out, a_out + t.written) << hex_of(w.out);
+            EXPECT_EQ(w.result, result);
+            EXPECT_EQ(w.err, err);
+            EXPECT_EQ(w.in_left, in_left);
+
+            // A stream's calls: the cut character waits, then comes again as
+            // the last input.
+            handle stream(pair(), (uint32_t)t.flags);
+            call_outcome first = convert(stream, a + cut, 64);
+            EXPECT_EQ(first.err, EINVAL);
+            EXPECT_EQ(first.in_left, cut.size());
+            stream->behavior_flags |= CVB_LAST_INPUT;
+            call_outcome last = convert(stream, cut, 64);
+            EXPECT_EQ(first.out + last.out, a_out + t.written) << hex_of(first.out + last.out);
+            EXPECT_EQ(last.err, err);
+            EXPECT_EQ(last.in_left, in_left);
+
+            // A letter from an earlier call comes out before the cut character.
+            handle letter(pair(), (uint32_t)t.flags);
+            call_outcome held = convert(letter, cap, 64);
+            EXPECT_EQ(held.err, 0);
+            letter->behavior_flags |= CVB_LAST_INPUT;
+            call_outcome after = convert(letter, cut, 64);
+            call_outcome ended = end_input(letter, 64);
+            EXPECT_EQ(held.out + after.out + ended.out, cap_out + t.written)
+                << hex_of(held.out + after.out + ended.out);
+            EXPECT_EQ(after.err, err);
+        }
     }
 }
 

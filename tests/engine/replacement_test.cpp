@@ -190,8 +190,9 @@ TEST_P(Replacement, NulAndCutShortCharacterInStringConversion)
         {"cut short, no flag", 0, a + cut, a_out, failed, EINVAL, cut.size()},
         {"cut short, replaced", CVB_ILLEGAL_SUBST, a + cut, a_out + repl, 0, 0, 0},
         {"cut short, dropped", CVB_ILLEGAL_DROP, a + cut, a_out, 0, 0, 0},
-        // A cut-short character has no bytes of its own to show.
-        {"cut short, hex", CVB_ILLEGAL_TO_HEX, a + cut, a_out, 0, 0, 0},
+        // The hex text of a cut-short character keeps all its bytes.
+        {"cut short, hex", CVB_ILLEGAL_TO_HEX, a + cut,
+         a_out + dst().ascii(hex_replacement("IL--", cut)), 0, 0, 0},
         {"cut short after a letter", CVB_ILLEGAL_SUBST, cap + cut, cap_out + repl, 0, 0, 0},
         {"illegal unit", 0, a + src().illegal_unit + src().ascii("B"), a_out, failed, EILSEQ,
          src().illegal_unit.size() + src().ascii("B").size()},

@@ -300,6 +300,34 @@ TEST_F(BuiltModule, ControlRequestsPassThrough)
     EXPECT_EQ(conv.flags(), 0x4800u);
 }
 
+TEST_F(BuiltModule, LastInputTakesACutCharacterAsIllegal)
+{
+    const std::string in = bytes({0x00, 0x41, 0x00});
+    const struct {
+        unsigned flags;
+        std::string out;
+        int err;
+        std::size_t in_left;
+    } rows[] = {
+        {0, "A", EINVAL, 1},
+        {CVB_ILLEGAL_DROP, "A", 0, 0},
+        {CVB_ILLEGAL_SUBST, "A?", 0, 0},
+        {CVB_ILLEGAL_TO_HEX, "AIL--00", 0, 0},
+    };
+    for (const auto &r : rows) {
+        converter conv(to_big5, from_ucs2, open_options{"", r.flags});
+        char buf[16];
+        const char *p = in.data();
+        std::size_t left = in.size(), room = sizeof buf;
+        char *o = buf;
+        const icv::host::step s = conv.convert_last(p, left, o, room);
+        EXPECT_EQ(std::string(buf, o), r.out);
+        EXPECT_EQ(s.error, r.err) << r.out;
+        EXPECT_EQ(left, r.in_left) << r.out;
+        EXPECT_EQ(conv.flags(), r.flags) << "the mark outlived the call";
+    }
+}
+
 TEST_F(BuiltModule, OneShotConversion)
 {
     const std::string in = bytes({0x00, 0x41, 0x00, 0x00, 0x00, 0x42});

@@ -27,11 +27,14 @@ expect_eq "illegal UTF-8 stops: output" "41" "$out"
 expect_eq "illegal UTF-8 stops: exit status" 1 "$rc"
 conv 41 ed a0 80 42 -- -f UTF-8 -t BIG5-HKSCS2008 --illegal=subst
 expect_eq "illegal UTF-8, subst" "41 3f 3f 3f 42" "$out"
-# a sequence cut off by the end of the file is reported as such
-conv 41 f0 a0 80 -- -f UTF-8 -t BIG5-HKSCS2008 --illegal=subst
+# a sequence cut off by the end of the file is reported as such, or with
+# --illegal=subst replaced as one illegal unit
+conv 41 f0 a0 80 -- -f UTF-8 -t BIG5-HKSCS2008
 expect_eq "UTF-8 cut off at the end: output" "41" "$out"
 expect_eq "UTF-8 cut off at the end: exit status" 1 "$rc"
 expect_has "UTF-8 cut off at the end: message" "incomplete character at end of input" "$err"
+conv 41 f0 a0 80 -- -f UTF-8 -t BIG5-HKSCS2008 --illegal=subst
+expect_eq "UTF-8 cut off at the end, subst" "41 3f 0" "$out $rc"
 
 run -l
 for form in UCS-2BE "${forms[@]}"; do
