@@ -42,6 +42,15 @@ inline const code_pair *pinc_row(uint32_t pinc)
     return find_code_pair(pinc_hkscs2008_tab, last_row(pinc_hkscs2008_tab), pinc);
 }
 
+// Whether the lead/trail pair at mb has a character. The reverse table of a
+// module that only encodes is a placeholder: there the byte format alone
+// decides, and every pair is read as a code.
+inline bool pair_has_character(const unsigned char *mb)
+{
+    uint32_t ucs4;
+    return !big5hk2008_unicode_tab_complete || big5hk2008_to_ucs4(&ucs4, mb, 2) != 0;
+}
+
 inline bool is_pinc_code(uint32_t code)
 {
     return code == 0x8862u || code == 0x8864u || code == 0x88A3u || code == 0x88A5u;
@@ -75,10 +84,11 @@ int read_big5hk2008_char(generic_iconv_state *st, const unsigned char *inbuf, si
     } else if (inbytesleft < 2) {
         st->_errno = EINVAL;
         return 0;
-    } else if (inbuf[1] < MSB && !is_big5hk_trail(inbuf[1])) {
+    } else if (inbuf[1] < MSB && (!is_big5hk_trail(inbuf[1]) || !pair_has_character(inbuf))) {
         // Only the lead byte is illegal: the ASCII byte after it (a newline, a
-        // quote, a '<') is read again as a character, so that dropping or
-        // replacing the bad lead byte never swallows it.
+        // quote, a '<', a letter after a lead byte that makes no code with
+        // it) is read again as a character, so that dropping or replacing the
+        // bad lead byte never swallows it.
         st->_errno = EILSEQ;
         return 1;
     } else if (!is_big5hk_trail(inbuf[1])) {

@@ -7,8 +7,10 @@
  *   00..7F       one byte, ASCII;
  *   81..FE       lead byte, followed by a trail byte 40..7E or A1..FE;
  *   80, FF       illegal as a first byte.
- * The reader accepts every lead/trail pair in these ranges; whether a code is
- * a character is decided by the mapping tables.
+ * The reader accepts every lead/trail pair in these ranges with a trail byte
+ * of A1..FE; whether such a code is a character is decided by the mapping
+ * tables. A pair with a trail byte of 40..7E that has no character is its
+ * lead byte alone, illegal, where the full reverse table is linked.
  *
  * Internal code (inc): the bytes packed big-endian (0x00..0x7F, 0x8140..0xFEFE).
  * The four codes that stand for a letter with a combining mark travel as pinc
@@ -32,11 +34,16 @@
 /* The rows of the big5hk2008_unicode_tab that is linked (its count is defined
  * beside each variant of the table). Not exported. */
 extern "C" const int32_t big5hk2008_unicode_tab_rows;
+/* Whether that table holds every code (a module that reads Big5) rather than
+ * the placeholder row of the modules that only encode. Not exported. */
+extern "C" const bool big5hk2008_unicode_tab_complete;
 
 /* Reads one character: 1 or 2 consumed; EILSEQ with 1 (bad first byte, or a
- * lead byte followed by an ASCII byte, which is read again as a character) or
- * 2 (a bad trail byte of 80..A0 or FF, counted with its lead); EINVAL with 0
- * for a lone lead byte. */
+ * lead byte followed by an ASCII byte that is no trail byte or makes no
+ * character with it, the ASCII byte being read again as a character) or 2 (a
+ * bad trail byte of 80..A0 or FF, counted with its lead); EINVAL with 0 for a
+ * lone lead byte. A code with a trail byte of A1..FE is read whether it has a
+ * character or not; the mapping decides. */
 int read_big5hk2008_char(generic_iconv_state *st, const unsigned char *inbuf, size_t inbytesleft,
                          uint32_t *inc);
 

@@ -7,7 +7,8 @@
 // '#' lines and blank lines ignored), checks that it holds the table's rows in
 // the order the lookup needs, and writes a C++ source that defines the forward
 // table unicode_big5hk2008_tab and a reverse table big5hk2008_unicode_tab with
-// its row count big5hk2008_unicode_tab_rows beside it. The data file's rows are
+// its row count big5hk2008_unicode_tab_rows and whether it is the full table,
+// big5hk2008_unicode_tab_complete, beside it. The data file's rows are
 // copied as they stand: their order is decided by
 // tools/derive_big5hkscs2008_map.py, not here.
 //
@@ -263,6 +264,8 @@ std::string render(const std::vector<row> &forward, const std::vector<row> &reve
     }
     s += "extern \"C\" const int32_t big5hk2008_unicode_tab_rows = " +
          std::to_string(reverse.empty() ? 1 : reverse.size()) + ";\n";
+    s += std::string("extern \"C\" const bool big5hk2008_unicode_tab_complete = ") +
+         (reverse.empty() ? "false" : "true") + ";\n";
     return s;
 }
 
