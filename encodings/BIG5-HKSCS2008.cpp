@@ -42,13 +42,13 @@ inline const code_pair *pinc_row(uint32_t pinc)
     return find_code_pair(pinc_hkscs2008_tab, last_row(pinc_hkscs2008_tab), pinc);
 }
 
-// Whether the lead/trail pair at mb has a character. The reverse table of a
-// module that only encodes is a placeholder: there the byte format alone
-// decides, and every pair is read as a code.
-inline bool pair_has_character(const unsigned char *mb)
+// Whether a lead byte and a trail byte of 40..7E are read as a code: in a
+// module that reads Big5, only where the code has a character; in one that
+// only encodes, always (there the byte format alone decides).
+inline bool reads_low_trail_code(unsigned char lead, unsigned char trail)
 {
-    uint32_t ucs4;
-    return !big5hk2008_unicode_tab_complete || big5hk2008_to_ucs4(&ucs4, mb, 2) != 0;
+    const unsigned bit = low_trail_code_bit(lead, trail);
+    return (big5hk2008_low_trail_codes[bit / 32] >> (bit % 32) & 1) != 0;
 }
 
 inline bool is_pinc_code(uint32_t code)
@@ -84,7 +84,8 @@ int read_big5hk2008_char(generic_iconv_state *st, const unsigned char *inbuf, si
     } else if (inbytesleft < 2) {
         st->_errno = EINVAL;
         return 0;
-    } else if (inbuf[1] < MSB && (!is_big5hk_trail(inbuf[1]) || !pair_has_character(inbuf))) {
+    } else if (inbuf[1] < MSB &&
+               (!is_big5hk_trail(inbuf[1]) || !reads_low_trail_code(inbuf[0], inbuf[1]))) {
         // Only the lead byte is illegal: the ASCII byte after it (a newline, a
         // quote, a '<', a letter after a lead byte that makes no code with
         // it) is read again as a character, so that dropping or replacing the

@@ -34,9 +34,19 @@
 /* The rows of the big5hk2008_unicode_tab that is linked (its count is defined
  * beside each variant of the table). Not exported. */
 extern "C" const int32_t big5hk2008_unicode_tab_rows;
-/* Whether that table holds every code (a module that reads Big5) rather than
- * the placeholder row of the modules that only encode. Not exported. */
-extern "C" const bool big5hk2008_unicode_tab_complete;
+
+/* The pairs of a lead byte and a trail byte of 40..7E that the reader takes as
+ * a code, one bit each (bit n of word n / 32): beside the full reverse table
+ * the codes that have a row, beside the placeholder of the modules that only
+ * encode every pair. Generated with the table; not exported. */
+inline constexpr unsigned BIG5HK_LOW_TRAIL_PAIRS = (0xFE - 0x81 + 1) * (0x7E - 0x40 + 1);
+extern "C" const uint32_t big5hk2008_low_trail_codes[(BIG5HK_LOW_TRAIL_PAIRS + 31) / 32];
+
+/* The bit of a lead byte 81..FE and a trail byte 40..7E in big5hk2008_low_trail_codes. */
+inline constexpr unsigned low_trail_code_bit(unsigned char lead, unsigned char trail)
+{
+    return (unsigned)(lead - 0x81) * (0x7E - 0x40 + 1) + (unsigned)(trail - 0x40);
+}
 
 /* Reads one character: 1 or 2 consumed; EILSEQ with 1 (bad first byte, or a
  * lead byte followed by an ASCII byte that is no trail byte or makes no
