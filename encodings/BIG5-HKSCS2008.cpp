@@ -42,6 +42,15 @@ inline const code_pair *pinc_row(uint32_t pinc)
     return find_code_pair(pinc_hkscs2008_tab, last_row(pinc_hkscs2008_tab), pinc);
 }
 
+// Whether a lead byte and a trail byte of 40..7E are read as a code: in a
+// module that reads Big5, only where the code has a character; in one that
+// only encodes, always (there the byte format alone decides).
+inline bool reads_low_trail_code(unsigned char lead, unsigned char trail)
+{
+    const unsigned bit = low_trail_code_bit(lead, trail);
+    return (big5hk2008_low_trail_codes[bit / 32] >> (bit % 32) & 1) != 0;
+}
+
 inline bool is_pinc_code(uint32_t code)
 {
     return code == 0x8862u || code == 0x8864u || code == 0x88A3u || code == 0x88A5u;
@@ -75,10 +84,12 @@ int read_big5hk2008_char(generic_iconv_state *st, const unsigned char *inbuf, si
     } else if (inbytesleft < 2) {
         st->_errno = EINVAL;
         return 0;
-    } else if (inbuf[1] < MSB && !is_big5hk_trail(inbuf[1])) {
+    } else if (inbuf[1] < MSB &&
+               (!is_big5hk_trail(inbuf[1]) || !reads_low_trail_code(inbuf[0], inbuf[1]))) {
         // Only the lead byte is illegal: the ASCII byte after it (a newline, a
-        // quote, a '<') is read again as a character, so that dropping or
-        // replacing the bad lead byte never swallows it.
+        // quote, a '<', a letter after a lead byte that makes no code with
+        // it) is read again as a character, so that dropping or replacing the
+        // bad lead byte never swallows it.
         st->_errno = EILSEQ;
         return 1;
     } else if (!is_big5hk_trail(inbuf[1])) {

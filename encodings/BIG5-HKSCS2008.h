@@ -7,8 +7,10 @@
  *   00..7F       one byte, ASCII;
  *   81..FE       lead byte, followed by a trail byte 40..7E or A1..FE;
  *   80, FF       illegal as a first byte.
- * The reader accepts every lead/trail pair in these ranges; whether a code is
- * a character is decided by the mapping tables.
+ * The reader accepts every lead/trail pair in these ranges with a trail byte
+ * of A1..FE; whether such a code is a character is decided by the mapping
+ * tables. A pair with a trail byte of 40..7E that has no character is its
+ * lead byte alone, illegal, where the full reverse table is linked.
  *
  * Internal code (inc): the bytes packed big-endian (0x00..0x7F, 0x8140..0xFEFE).
  * The four codes that stand for a letter with a combining mark travel as pinc
@@ -33,10 +35,25 @@
  * beside each variant of the table). Not exported. */
 extern "C" const int32_t big5hk2008_unicode_tab_rows;
 
+/* The pairs of a lead byte and a trail byte of 40..7E that the reader takes as
+ * a code, one bit each (bit n of word n / 32): beside the full reverse table
+ * the codes that have a row, beside the placeholder of the modules that only
+ * encode every pair. Generated with the table; not exported. */
+inline constexpr unsigned BIG5HK_LOW_TRAIL_PAIRS = (0xFE - 0x81 + 1) * (0x7E - 0x40 + 1);
+extern "C" const uint32_t big5hk2008_low_trail_codes[(BIG5HK_LOW_TRAIL_PAIRS + 31) / 32];
+
+/* The bit of a lead byte 81..FE and a trail byte 40..7E in big5hk2008_low_trail_codes. */
+inline constexpr unsigned low_trail_code_bit(unsigned char lead, unsigned char trail)
+{
+    return (unsigned)(lead - 0x81) * (0x7E - 0x40 + 1) + (unsigned)(trail - 0x40);
+}
+
 /* Reads one character: 1 or 2 consumed; EILSEQ with 1 (bad first byte, or a
- * lead byte followed by an ASCII byte, which is read again as a character) or
- * 2 (a bad trail byte of 80..A0 or FF, counted with its lead); EINVAL with 0
- * for a lone lead byte. */
+ * lead byte followed by an ASCII byte that is no trail byte or makes no
+ * character with it, the ASCII byte being read again as a character) or 2 (a
+ * bad trail byte of 80..A0 or FF, counted with its lead); EINVAL with 0 for a
+ * lone lead byte. A code with a trail byte of A1..FE is read whether it has a
+ * character or not; the mapping decides. */
 int read_big5hk2008_char(generic_iconv_state *st, const unsigned char *inbuf, size_t inbytesleft,
                          uint32_t *inc);
 

@@ -4,7 +4,8 @@
 undecodable.big5hkscs is Big5-HKSCS:2008 text with codes that do not decode:
 codes of the user-defined area (leads 0x81-0x86), codes without a character
 (leads 0x87-0xFE), and illegal bytes (0x80, 0xFF, a lead byte before a byte
-that is no second byte). undecodable.utf8 is what decoding it to UTF-8 with
+that is no second byte). Where such a code's second byte is ASCII, the lead
+byte alone is illegal and the ASCII byte is read again as itself. undecodable.utf8 is what decoding it to UTF-8 with
 the illegal bytes written as IL--XX text gives, written out here piece by
 piece, not by the converter. Encoding that text back with the IL-- text
 turned into bytes again gives undecodable.big5hkscs exactly.
@@ -24,11 +25,11 @@ PIECES = [
     (b" ", " "),
     (bytes.fromhex("8862"), "\u00ca\u0304"),  # one code, two code points
     (b"\nuser-defined area: ", "\nuser-defined area: "),
-    (bytes.fromhex("8140"), "IL--81IL--40"),
+    (bytes.fromhex("8140"), "IL--81@"),  # the lead byte alone: the ASCII byte is itself
     (b" ", " "),
     (bytes.fromhex("86FE"), "IL--86IL--FE"),
     (b"\nunassigned: ", "\nunassigned: "),
-    (bytes.fromhex("8766"), "IL--87IL--66"),
+    (bytes.fromhex("8766"), "IL--87f"),
     (b" ", " "),
     (bytes.fromhex("A3C0"), "IL--A3IL--C0"),
     (b" ", " "),

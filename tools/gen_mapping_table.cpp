@@ -7,7 +7,9 @@
 // '#' lines and blank lines ignored), checks that it holds the table's rows in
 // the order the lookup needs, and writes a C++ source that defines the forward
 // table unicode_big5hk2008_tab and a reverse table big5hk2008_unicode_tab with
-// its row count big5hk2008_unicode_tab_rows beside it. The data file's rows are
+// its row count big5hk2008_unicode_tab_rows beside it, and the bitmap
+// big5hk2008_low_trail_codes of the codes with a trail byte of 40..7E that
+// the codec's reader takes as codes. The data file's rows are
 // copied as they stand: their order is decided by
 // tools/derive_big5hkscs2008_map.py, not here.
 //
@@ -30,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "encodings/BIG5-HKSCS2008.h"
 #include "encodings/encoding_common.h"
 #include "generator_support.h"
 
@@ -222,6 +225,37 @@ void render_rows(std::string &s, const std::vector<row> &rows, const char *forma
     }
 }
 
+// The bitmap of the codes with a trail byte of 40..7E that the reader takes
+// as codes: those of `reverse`, or every one beside the placeholder (empty).
+void render_low_trail_codes(std::string &s, const std::vector<row> &reverse)
+{
+    std::vector<std::uint32_t> words((BIG5HK_LOW_TRAIL_PAIRS + 31) / 32, 0);
+    for (unsigned bit = 0; reverse.empty() && bit < BIG5HK_LOW_TRAIL_PAIRS; bit++)
+        words[bit / 32] |= 1u << bit % 32;
+    for (const row &r : reverse) {
+        const unsigned lead = r.key >> 8, trail = r.key & 0xFF;
+        if (trail >= 0x40 && trail <= 0x7E) {
+            const unsigned bit = low_trail_code_bit(static_cast<unsigned char>(lead),
+                                                    static_cast<unsigned char>(trail));
+            words[bit / 32] |= 1u << bit % 32;
+        }
+    }
+    s += reverse.empty()
+             ? "\n/* Lead byte and trail byte 40..7E: every pair is read as a code. */\n"
+             : "\n/* Lead byte and trail byte 40..7E: the pairs with a row. */\n";
+    s += "extern \"C\" const uint32_t big5hk2008_low_trail_codes[" + std::to_string(words.size()) +
+         "] = {\n";
+    char buf[16];
+    for (std::size_t i = 0; i < words.size(); i++) {
+        s += i % 8 == 0 ? "    " : " ";
+        std::snprintf(buf, sizeof buf, "0x%08X,", static_cast<unsigned>(words[i]));
+        s += buf;
+        if (i % 8 == 7 || i + 1 == words.size())
+            s += '\n';
+    }
+    s += "};\n";
+}
+
 // The source file. `reverse` empty: the placeholder reverse table.
 std::string render(const std::vector<row> &forward, const std::vector<row> &reverse,
                    const std::filesystem::path &data, const std::filesystem::path &out)
@@ -263,6 +297,7 @@ std::string render(const std::vector<row> &forward, const std::vector<row> &reve
     }
     s += "extern \"C\" const int32_t big5hk2008_unicode_tab_rows = " +
          std::to_string(reverse.empty() ? 1 : reverse.size()) + ";\n";
+    render_low_trail_codes(s, reverse);
     return s;
 }
 

@@ -512,7 +512,8 @@ bool decode_error(error_handler &h, bytes_source &src, size_t start, size_t end,
         return out.append_code_point(0xFFFD);
     case handler_kind::surrogateescape:
         // Each byte of 80..FF as U+DC80..U+DCFF, so that encoding gives it
-        // back; the ASCII trail byte of a code without a character is itself.
+        // back. (The reader never puts an ASCII byte into an illegal unit:
+        // after a lead byte it is read again as itself.)
         for (size_t i = start; i < end; i++) {
             const unsigned char b = (unsigned char)src.data[i];
             if (!out.append_code_point(b >= 0x80 ? 0xDC00u + b : b))

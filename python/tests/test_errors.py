@@ -7,8 +7,9 @@ import big5hkscs2008  # noqa: F401
 
 # "a", ÿ (no code), "b", a lone surrogate, Ê with no mark, 😀 (no code), 中.
 TEXT = "a\u00ffb\udcffc\u00ca\U0001F600\u4e2d"
-# "a", 81 40 (a code without a character), "b", 80 (no lead byte), "c",
-# 88 30 (lead byte and an ASCII byte: the lead alone), "d", a2 cut off.
+# "a", 81 40 (no character: the lead alone, "@" read again), "b", 80 (no lead
+# byte), "c", 88 30 (lead byte and an ASCII byte: the lead alone), "d", a2 cut
+# off.
 DATA = b"a\x81\x40b\x80c\x88\x30d\xa2"
 
 
@@ -46,17 +47,17 @@ class Handlers(unittest.TestCase):
 
     def test_decode_handlers(self):
         cases = {
-            "replace": "a\ufffdb\ufffdc\ufffd0d\ufffd",
-            "ignore": "abc0d",
-            "backslashreplace": "a\\x81\\x40b\\x80c\\x880d\\xa2",
+            "replace": "a\ufffd@b\ufffdc\ufffd0d\ufffd",
+            "ignore": "a@bc0d",
+            "backslashreplace": "a\\x81@b\\x80c\\x880d\\xa2",
             "surrogateescape": "a\udc81@b\udc80c\udc880d\udca2",
-            "test-record": "a<1:3>b<4:5>c<6:7>0d<9:10>",
+            "test-record": "a<1:2>@b<4:5>c<6:7>0d<9:10>",
         }
         for errors, expected in cases.items():
             with self.subTest(errors=errors):
                 self.assertEqual(DATA.decode("big5hkscs2008", errors), expected)
         self.assertEqual(record.spans, [
-            ("UnicodeDecodeError", 1, 3, "illegal multibyte sequence"),
+            ("UnicodeDecodeError", 1, 2, "illegal multibyte sequence"),
             ("UnicodeDecodeError", 4, 5, "illegal multibyte sequence"),
             ("UnicodeDecodeError", 6, 7, "illegal multibyte sequence"),
             ("UnicodeDecodeError", 9, 10, "incomplete multibyte sequence"),
@@ -67,7 +68,7 @@ class Handlers(unittest.TestCase):
             TEXT.encode("big5hkscs2008")
         e = cm.exception
         self.assertEqual((e.encoding, e.object, e.start, e.end), ("big5hkscs2008", TEXT, 1, 2))
-        for data, span, reason in [(DATA, (1, 3), "illegal"), (b"ab\xa2", (2, 3), "incomplete"),
+        for data, span, reason in [(DATA, (1, 2), "illegal"), (b"ab\xa2", (2, 3), "incomplete"),
                                    (b"\xff", (0, 1), "illegal")]:
             with self.subTest(data=data), self.assertRaises(UnicodeDecodeError) as cm:
                 data.decode("big5hkscs2008")

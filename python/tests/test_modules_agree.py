@@ -5,7 +5,7 @@ import unittest
 
 import big5hkscs2008  # noqa: F401
 
-from c_modules import CVB_NONID_STOP, Module
+from c_modules import CVB_ILLEGAL_SUBST, CVB_NONID_STOP, Module
 
 MARK_BYTES = b"\xff"  # never written by Big5-HKSCS: no lead or trail byte is FF
 MARK_CHAR = "\uffff"  # never decoded from Big5-HKSCS
@@ -51,12 +51,13 @@ class ModulesAgree(unittest.TestCase):
         items = every_big5_input()
         data = b"\n".join(items)
 
-        def skip_line(data, pos):
-            # Each line is one input: the illegal unit is what is left of it.
-            end = data.find(b"\n", pos)
-            return MARK_CHAR.encode("utf-32-le"), len(data) if end < 0 else end
+        def no_stop(data, pos):
+            self.fail("the module stopped at byte %d" % pos)
 
-        expected = module.convert(data, CVB_NONID_STOP, skip_line).decode("utf-32-le")
+        # The module cuts the illegal units itself and writes U+FFFD for each,
+        # which no Big5 code decodes to: the mark, where the package marks.
+        expected = module.convert(data, CVB_ILLEGAL_SUBST, no_stop).decode("utf-32-le")
+        expected = expected.replace("\ufffd", MARK_CHAR)
         actual = data.decode("big5hkscs2008", "test-mark")
         if actual != expected:
             for item, a, e in zip(items, actual.split("\n"), expected.split("\n")):

@@ -1,6 +1,7 @@
 """Agreement with Python's own big5hkscs (the 2004 edition) wherever the two
 editions agree, and the list of where they differ."""
 
+import codecs
 import unittest
 
 import big5hkscs2008  # noqa: F401
@@ -34,6 +35,19 @@ def outcome(fn):
         return fn()
     except UnicodeError:
         return None
+
+
+def decoded(data, encoding, errors):
+    """The text, or the span of the first failure."""
+    try:
+        return data.decode(encoding, errors)
+    except UnicodeDecodeError as e:
+        return (e.start, e.end)
+
+
+def byte_by_byte(data, errors):
+    dec = codecs.getincrementaldecoder("big5hkscs2008")(errors)
+    return "".join(dec.decode(data[i:i + 1]) for i in range(len(data))) + dec.decode(b"", True)
 
 
 class AgreesWithPythonsBig5hkscs(unittest.TestCase):
@@ -70,6 +84,43 @@ class AgreesWithPythonsBig5hkscs(unittest.TestCase):
         self.assertEqual(sorted(added.values()), NEW_CODES)
         self.assertEqual(sum(cp <= 0xFFFF for cp in added), 48)
         self.assertEqual(added[0x34E6], 0x87BE)
+
+    def test_a_lead_byte_before_an_ascii_byte_is_cut_as_python_cuts_it(self):
+        # Where a lead byte makes no character with the ASCII byte after it,
+        # the lead byte alone fails and the ASCII byte is read again, under
+        # every handler, in one call and byte by byte.
+        without_character = 0
+        for lead in range(0x81, 0xFF):
+            for ascii in range(0x80):
+                if lead << 8 | ascii in NEW_CODES:
+                    continue
+                data = b"x" + bytes([lead, ascii]) + b"y"
+                with self.subTest(data=data):
+                    ours = decoded(data, "big5hkscs2008", "strict")
+                    self.assertEqual(ours, decoded(data, "big5hkscs", "strict"))
+                    if isinstance(ours, str):
+                        continue
+                    without_character += 0x40 <= ascii <= 0x7E
+                    self.assertEqual(ours, (1, 2))
+                    for errors in ["ignore", "replace", "surrogateescape", "backslashreplace"]:
+                        self.assertEqual(decoded(data, "big5hkscs2008", errors),
+                                         decoded(data, "big5hkscs", errors), errors)
+                    self.assertEqual(byte_by_byte(data, "replace"),
+                                     "x\ufffd" + chr(ascii) + "y")
+        self.assertEqual(without_character, 429)
+        self.assertEqual(b"x\x81\x41y".decode("big5hkscs2008", "ignore"), "xAy")
+
+    def test_a_lead_byte_and_a_byte_of_80_to_ff_without_a_character_are_one_unit(self):
+        # Python's big5hkscs fails at the lead byte alone and reads the second
+        # byte again, as a first byte.
+        for data, ours, theirs in [(b"x\x81\xa1y", "xy", "x\u300e"),
+                                   (b"x\xa3\xc0y", "xy", "x\u52f5"),
+                                   (b"x\xa4\x80y", "xy", "xy")]:
+            with self.subTest(data=data):
+                self.assertEqual(decoded(data, "big5hkscs2008", "strict"), (1, 3))
+                self.assertEqual(decoded(data, "big5hkscs", "strict"), (1, 2))
+                self.assertEqual(data.decode("big5hkscs2008", "ignore"), ours)
+                self.assertEqual(data.decode("big5hkscs", "ignore"), theirs)
 
     def test_composed_sequences_agree(self):
         for seq in ["\u00ca\u0304", "\u00ca\u030c", "\u00ea\u0304", "\u00ea\u030c"]:

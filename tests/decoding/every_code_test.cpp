@@ -33,15 +33,15 @@ std::vector<unit> units_of(const bytes &in)
     if (in.size() == 1)
         return {{unit::cut, {b}, {}}};
     const unsigned char t = in[1];
-    if (t < 0x80 && !is_trail(t)) // the lead byte alone; the ASCII byte is read again
-        return {{unit::illegal, {b}, {}}, {unit::chars, {t}, {t}}};
-    if (!is_trail(t))
-        return {{unit::illegal, in, {}}};
     const decoding_map &ref = decoding_reference();
-    auto it = ref.find((uint32_t)b << 8 | t);
-    if (it == ref.end()) // well formed, but no row: no UCS-4 form
-        return {{unit::illegal, in, {}}};
-    return {{unit::chars, in, it->second}};
+    auto it = is_trail(t) ? ref.find((uint32_t)b << 8 | t) : ref.end();
+    if (it != ref.end())
+        return {{unit::chars, in, it->second}};
+    // No character: before an ASCII byte the lead byte alone, the ASCII byte
+    // read again; otherwise both bytes, well formed or not.
+    if (t < 0x80)
+        return {{unit::illegal, {b}, {}}, {unit::chars, {t}, {t}}};
+    return {{unit::illegal, in, {}}};
 }
 
 // "IL--A4" / "NI--9C" for each byte.
@@ -134,19 +134,42 @@ TEST_P(every_code, with_replacement)
     sweep(CVB_ILLEGAL_SUBST);
 }
 
+TEST_P(every_code, with_drop)
+{
+    sweep(CVB_ILLEGAL_DROP);
+}
+
 INSTANTIATE_TEST_SUITE_P(decoding, every_code, ::testing::ValuesIn(TARGET_FORMS),
                          target_form_test_name);
 
-// Dropping a lead byte keeps the ASCII byte after it: A4 0A is a newline.
-TEST(decoding, dropped_lead_byte_keeps_the_newline_after_it)
+// Dropping a lead byte keeps the ASCII byte after it, whether that byte is no
+// trail byte (A4 0A: a newline) or makes no character with the lead (81 41,
+// 87 66); a second byte of 80..FF without a character goes with its lead.
+TEST(decoding, dropped_lead_byte_keeps_the_ascii_byte_after_it)
 {
+    const struct {
+        bytes in;
+        code_points out;
+    } cases[] = {
+        {{0x41, 0xA4, 0x0A, 0x42}, text("A\nB")},
+        {{0x78, 0x81, 0x41, 0x79}, text("xAy")},
+        {{0x78, 0x87, 0x66, 0x79}, text("xfy")},
+        {{0x78, 0x86, 0x7E, 0x81, 0x40, 0x79}, text("x~@y")},
+        {{0x78, 0x81, 0xA1, 0x79}, text("xy")},
+        {{0x78, 0xA3, 0xC0, 0x41, 0x79}, text("xAy")},
+        {{0x78, 0xA4, 0x80, 0x79}, text("xy")},
+        {{0x78, 0xA4, 0x40, 0x79}, {0x78, 0x4E00, 0x79}},
+        {{0x78, 0x88, 0x62, 0x79}, {0x78, 0x00CA, 0x0304, 0x79}},
+    };
     for (const target_form &f : TARGET_FORMS) {
-        SCOPED_TRACE(f.name);
         module_handle h(module_path("BIG5-HKSCS2008", f.name), CVB_ILLEGAL_DROP);
         ASSERT_TRUE(h.ok());
-        const call_result r = h.convert({0x41, 0xA4, 0x0A, 0x42});
-        EXPECT_EQ(r.err, 0);
-        EXPECT_EQ(r.out, form_bytes(f, text("A\nB")));
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(f.name) + ", input " + hex_of(c.in));
+            const call_result r = h.convert(c.in);
+            EXPECT_EQ(r.err, 0);
+            EXPECT_EQ(r.out, form_bytes(f, c.out));
+        }
     }
 }
 

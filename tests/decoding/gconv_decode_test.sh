@@ -38,6 +38,18 @@ expect_eq "illegal byte: output before it" "41" "$(hex <"$work/out")"
 iconv -c -f BIG5-HKSCS2008 -t UTF-8 "$work/illegal.big5" >"$work/out" 2>"$work/stderr"
 expect_eq "illegal byte with -c" "41 42" "$(hex <"$work/out")"
 
+# -c skips a lead byte that makes no character with the ASCII byte after it
+# alone, and keeps the ASCII byte, as glibc's own BIG5-HKSCS does; a lead byte
+# and a byte of 80..FF without a character it skips together.
+bytes 78 81 41 79 20 78 87 66 79 20 78 fe 52 0a >"$work/lead-ascii.big5"
+for from in BIG5-HKSCS2008 BIG5-HKSCS; do
+    iconv -c -f "$from" -t UTF-8 "$work/lead-ascii.big5" >"$work/out" 2>"$work/stderr"
+    expect_eq "lead byte before ASCII with -c, from $from" "78 41 79 20 78 66 79 20 78 52 0a" \
+        "$(hex <"$work/out")"
+done
+bytes 78 a3 c0 79 0a | iconv -c -f BIG5-HKSCS2008 -t UTF-8 >"$work/out" 2>"$work/stderr"
+expect_eq "lead byte before 80..FF with -c" "78 79 0a" "$(hex <"$work/out")"
+
 # vim reads the file with our decoder and writes it back as UTF-8.
 (cd "$work" && vim -u NONE -i NONE -N -es -c 'redir! > vim.msgs' \
     -c 'e ++enc=big5-hkscs2008 in.big5' -c 'redir END' -c 'set fenc=utf-8' \

@@ -37,9 +37,19 @@ done <<'CASES'
 41 80 42 | -t UTF-8 | 41 | 1
 41 80 42 | -t UTF-8 --illegal=subst | 41 ef bf bd 42 | 0
 41 80 42 | -t UCS-2BE --illegal=subst | 00 41 00 3f 00 42 | 0
-41 87 66 42 | -t UTF-8 --illegal=hex | 41 49 4c 2d 2d 38 37 49 4c 2d 2d 36 36 42 | 0
 41 a4 0a 42 | -t UTF-8 --illegal=drop | 41 0a 42 | 0
 41 a4 0a 42 | -t UTF-8 -c | 41 0a 42 | 0
+# a lead byte before an ASCII byte it makes no character with: the lead byte
+# alone is illegal, the ASCII byte is read again; before a byte of 80..FF the
+# two bytes are one illegal unit
+78 81 41 79 | -t UTF-8 | 78 | 1
+78 81 41 79 | -t UTF-8 -c | 78 41 79 | 0
+78 81 41 79 | -t UTF-8 --illegal=drop | 78 41 79 | 0
+78 81 41 79 | -t UTF-16LE --illegal=subst | 78 00 fd ff 41 00 79 00 | 0
+78 81 41 79 | -t UCS-2BE --illegal=subst | 00 78 00 3f 00 41 00 79 | 0
+41 87 66 42 | -t UTF-8 --illegal=hex | 41 49 4c 2d 2d 38 37 66 42 | 0
+78 a3 c0 79 | -t UTF-8 -c | 78 79 | 0
+78 a3 c0 79 | -t UTF-8 --illegal=hex | 78 49 4c 2d 2d 41 33 49 4c 2d 2d 43 30 79 | 0
 # a lead byte cut off by the end of the input
 41 a4 | -t UTF-8 -c | 41 | 0
 CASES

@@ -112,7 +112,7 @@ TEST(GconvDecoding, ErrorsFollowGlibcsConventions)
         {"ignored: skipped, the rest converted, still reported",
          "UTF-8//IGNORE",
          bytes({0x41, 0x80, 0x81, 0x40, 0xA4, 0x0A, 0x9C, 0x71}),
-         {fail, EILSEQ, 8, "A\n\xF0\xA0\x80\xA1"}},
+         {fail, EILSEQ, 8, "A@\n\xF0\xA0\x80\xA1"}},
         {"ignored, then cut off",
          "UTF-8//IGNORE",
          bytes({0x41, 0xFF, 0x42, 0x88}),

@@ -236,4 +236,13 @@ TEST(ReverseTable, PlaceholderRowMakesEveryTwoByteLookupMiss)
         }
 }
 
+// Beside the placeholder the reader takes every well-formed pair as a code.
+TEST(ReverseTable, PlaceholderReadsEveryLowTrailPairAsACode)
+{
+    for (unsigned bit = 0; bit < sizeof big5hk2008_low_trail_codes * 8; bit++)
+        ASSERT_EQ(big5hk2008_low_trail_codes[bit / 32] >> bit % 32 & 1,
+                  bit < BIG5HK_LOW_TRAIL_PAIRS ? 1u : 0u)
+            << "bit " << bit;
+}
+
 } // namespace

@@ -100,6 +100,24 @@ TEST(ReverseTable, DecisionsAndTellingRows)
     }
 }
 
+// The bitmap of the reader: a lead byte and a trail byte of 40..7E are a code
+// exactly where the table has a row; the bits past the last pair are clear.
+TEST(ReverseTable, LowTrailBitmapHoldsTheCodesWithARow)
+{
+    size_t set = 0;
+    for (unsigned lead = 0x81; lead <= 0xFE; lead++)
+        for (unsigned trail = 0x40; trail <= 0x7E; trail++) {
+            const unsigned bit = low_trail_code_bit((unsigned char)lead, (unsigned char)trail);
+            const bool in_bitmap = (big5hk2008_low_trail_codes[bit / 32] >> bit % 32 & 1) != 0;
+            ASSERT_EQ(in_bitmap, decode(lead << 8 | trail) != nullptr)
+                << std::hex << "0x" << (lead << 8 | trail);
+            set += in_bitmap;
+        }
+    EXPECT_EQ(set, BIG5HK_LOW_TRAIL_PAIRS - 429);
+    for (unsigned bit = BIG5HK_LOW_TRAIL_PAIRS; bit < sizeof big5hk2008_low_trail_codes * 8; bit++)
+        ASSERT_EQ(big5hk2008_low_trail_codes[bit / 32] >> bit % 32 & 1, 0u) << "bit " << bit;
+}
+
 TEST(ReverseTable, CodesWithoutARow)
 {
     for (uint32_t code : {0x0000u, 0x0041u, 0x8140u, 0x86FEu, 0xA3C0u, 0xA3FEu, 0xC8A0u, 0xFEFFu,
