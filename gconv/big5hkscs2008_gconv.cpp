@@ -86,7 +86,7 @@ int encode(step_state &s, __gconv_step_data *data, const unsigned char **inptrp,
         return icv_gconv::encode_end_of_input(s, data);
     // Reset without output: a waiting letter is dropped, as glibc's own
     // stateful modules drop theirs, so it cannot reach the next conversion.
-    icv_gconv::hold_code_point(data->__statep, 0);
+    icv_gconv::clear_step_state(data->__statep);
     return __GCONV_OK;
 }
 
@@ -105,8 +105,9 @@ int decode(step_state &s, __gconv_step *step, __gconv_step_data *data, const uns
                                        consume_incomplete, next);
     if (do_flush == 1)
         return icv_gconv::decode_end_of_input(step, data, irreversible, consume_incomplete, next);
-    // Reset: the waiting code point is dropped, and the next steps reset too.
-    icv_gconv::hold_code_point(data->__statep, 0);
+    // Reset: the waiting code point and kept bytes are dropped, and the next
+    // steps reset too.
+    icv_gconv::clear_step_state(data->__statep);
     return next == nullptr ? __GCONV_OK
                            : next(step + 1, data + 1, nullptr, nullptr, nullptr, irreversible,
                                   do_flush, consume_incomplete);
