@@ -61,13 +61,6 @@ const std::map<std::string, difference> differences = {
     // glibc's table maps 0x80 to U+0080; Big5-HKSCS:2008's has no row.
     {"byte 80",
      {"the table", "mbrtowc:80 = -1 EILSEQ ; mbsrtowcs/16:41,80,41 = -1 EILSEQ [] at 1;"}},
-    // With no room for a letter's code and what follows, the modules stop
-    // before the letter; glibc's module takes it into the state first. The
-    // bytes are the same.
-    {"wcsrtombs in pieces",
-     {"where the input stops before a waiting letter",
-      "wcsrtombs/2:CA,304,EA,41,CA = 2 [88 62] at 2, 2 [88 A7] at 3, 1 [41] at 4, 2 [88 66] "
-      "at 5, 0 [] at end;"}},
 };
 
 } // namespace

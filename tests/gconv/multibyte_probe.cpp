@@ -88,6 +88,8 @@ const probe_case cases[] = {
     {"mbsrtowcs after a kept lead", {"mbrtowc:A4", "mbsrtowcs/16:40,88,62"}},
     {"wcsrtombs", {"wcsrtombs/16:41,CA,304,EA,EA,30C,CA"}},
     {"wcsrtombs in pieces", {"wcsrtombs/2:CA,304,EA,41,CA"}},
+    {"wcsrtombs in pieces of 1", {"wcsrtombs/1:CA,41,EA,30C,41"}},
+    {"wcsrtombs in pieces of 3", {"wcsrtombs/3:41,CA,4E00,EA,EA,20021,CA,304"}},
     {"wcsrtombs counting", {"wcsrtombs/0:CA,304,EA,41,CA"}},
     {"wcsrtombs no code", {"wcsrtombs/16:41,CA,E01,42"}},
     {"wcsrtombs after a waiting letter", {"wcrtomb:EA", "wcsrtombs/16:30C,41"}},
