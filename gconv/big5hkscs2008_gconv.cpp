@@ -74,19 +74,20 @@ namespace
 
 int encode(step_state &s, __gconv_step_data *data, const unsigned char **inptrp,
            const unsigned char *inend, unsigned char **outbufstart, size_t *irreversible,
-           int do_flush)
+           int do_flush, int consume_incomplete)
 {
     // No module line leaves BIG5-HKSCS2008 towards another step: this step
     // always ends the chain and writes straight into the caller's buffer.
     if ((data->__flags & __GCONV_IS_LAST) == 0)
         return __GCONV_ILLEGAL_DESCRIPTOR;
     if (do_flush == 0)
-        return icv_gconv::encode_input(s, data, inptrp, inend, outbufstart, irreversible);
+        return icv_gconv::encode_input(s, data, inptrp, inend, outbufstart, irreversible,
+                                       consume_incomplete);
     if (do_flush == 1)
         return icv_gconv::encode_end_of_input(s, data);
     // Reset without output: a waiting letter is dropped, as glibc's own
     // stateful modules drop theirs, so it cannot reach the next conversion.
-    icv_gconv::hold_code_point(data->__statep, 0);
+    icv_gconv::clear_step_state(data->__statep);
     return __GCONV_OK;
 }
 
@@ -105,8 +106,9 @@ int decode(step_state &s, __gconv_step *step, __gconv_step_data *data, const uns
                                        consume_incomplete, next);
     if (do_flush == 1)
         return icv_gconv::decode_end_of_input(step, data, irreversible, consume_incomplete, next);
-    // Reset: the waiting code point is dropped, and the next steps reset too.
-    icv_gconv::hold_code_point(data->__statep, 0);
+    // Reset: the waiting code point and kept bytes are dropped, and the next
+    // steps reset too.
+    icv_gconv::clear_step_state(data->__statep);
     return next == nullptr ? __GCONV_OK
                            : next(step + 1, data + 1, nullptr, nullptr, nullptr, irreversible,
                                   do_flush, consume_incomplete);
@@ -120,10 +122,10 @@ GCONV_EXPORT int gconv(__gconv_step *step, __gconv_step_data *data, const unsign
 {
     auto &s = *static_cast<step_state *>(step->__data);
     const int saved_errno = errno; // the module clears errno; iconv(3) callers keep theirs
-    const int status = s.r.decodes
-                           ? decode(s, step, data, inptrp, inend, outbufstart, irreversible,
-                                    do_flush, consume_incomplete)
-                           : encode(s, data, inptrp, inend, outbufstart, irreversible, do_flush);
+    const int status = s.r.decodes ? decode(s, step, data, inptrp, inend, outbufstart, irreversible,
+                                            do_flush, consume_incomplete)
+                                   : encode(s, data, inptrp, inend, outbufstart, irreversible,
+                                            do_flush, consume_incomplete);
     errno = saved_errno;
     return status;
 }

@@ -117,6 +117,22 @@ void call_handle::take_letter(uint32_t letter)
                "r == 0 && in_left == 0 && out == scratch && letter_held_by(loan_.cd) == letter");
 }
 
+void call_handle::take_letter_at(const unsigned char **in, const unsigned char *in_end) const
+{
+    const size_t n = static_cast<size_t>(s_.r.unit_bytes);
+    if (letter() != 0 || static_cast<size_t>(in_end - *in) < n)
+        return;
+    char *i = as_chars(*in);
+    size_t in_left = n;
+    char scratch[8];
+    char *out = scratch;
+    size_t out_left = sizeof scratch;
+    // Any other unit is written into scratch space and leaves the handle as it was.
+    const size_t r = iconv(&i, &in_left, &out, &out_left);
+    if (r == 0 && in_left == 0 && out == scratch && letter() != 0)
+        *in += n;
+}
+
 pass_result call_handle::convert(const unsigned char **in, const unsigned char *in_end,
                                  unsigned char **out, unsigned char *out_end) const
 {

@@ -62,6 +62,11 @@ public:
     // The letter the handle holds for a combining mark, or 0.
     uint32_t letter() const;
 
+    // When the handle holds nothing and the unit at *in is a letter that
+    // waits for a mark, the handle takes it (nothing written) and *in moves
+    // past it.
+    void take_letter_at(const unsigned char **in, const unsigned char *in_end) const;
+
 private:
     size_t iconv(char **in, size_t *in_left, char **out, size_t *out_left) const;
     size_t unit_length(const unsigned char *in, size_t in_left) const;

@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "gconv/call_handle.h"
 #include "generic_iconv/icv_assert.h"
 
@@ -63,6 +65,110 @@ pass_result back_up(const step_state &s, const call_handle &h, __mbstate_t *stat
     return p;
 }
 
+// The room holds one code point but the code at *in stands for two (the
+// module writes both or neither): the first is written, the code consumed and
+// the second waits in the state for the next call, as glibc's own BIG5-HKSCS
+// does as the last step (mbrtowc has room for one wide character).
+void split_composed_code(const step_state &s, const call_handle &h, __mbstate_t *state,
+                         const unsigned char **in, const unsigned char *in_end, unsigned char **out,
+                         const unsigned char *out_end)
+{
+    if (static_cast<size_t>(out_end - *out) < code_point_bytes || *in == in_end)
+        return;
+    const unsigned char *const code_end =
+        in_end - *in > s.r.max_needed_from ? *in + s.r.max_needed_from : in_end;
+    unsigned char pair[2 * code_point_bytes];
+    const unsigned char *code = *in;
+    unsigned char *pair_end = pair;
+    // The first character alone does not fit one code point's room...
+    h.convert(&code, code_end, &pair_end, pair + code_point_bytes);
+    if (code != *in || pair_end != pair)
+        return;
+    // ...and it is two code points.
+    h.convert(&code, code_end, &pair_end, pair + sizeof pair);
+    if (pair_end != pair + sizeof pair)
+        return;
+    memcpy(*out, pair, code_point_bytes);
+    *out += code_point_bytes;
+    *in = code;
+    uint32_t second;
+    memcpy(&second, pair + code_point_bytes, sizeof second);
+    hold_code_point(state, second);
+}
+
+// The module's output for the input, in the caller's room (the last step).
+pass_result convert_into_room(const step_state &s, const call_handle &h, __mbstate_t *state,
+                              const unsigned char **in, const unsigned char *in_end,
+                              unsigned char **out, unsigned char *out_end)
+{
+    const pass_result p = h.convert(in, in_end, out, out_end);
+    if (p.status == __GCONV_FULL_OUTPUT)
+        split_composed_code(s, h, state, in, in_end, out, out_end);
+    return p;
+}
+
+// The character whose first bytes the state keeps, completed with the input:
+// __GCONV_EMPTY_INPUT when it is done with and the input goes on.
+pass_result complete_stored(const step_state &s, const call_handle &h, __mbstate_t *state,
+                            const unsigned char **in, const unsigned char *in_end,
+                            unsigned char **out, unsigned char *out_end, int consume_incomplete)
+{
+    const size_t kept = stored_byte_count(state);
+    unsigned char unit[sizeof state->__value.__wchb];
+    ICV_ASSERT(kept < sizeof unit && s.r.max_needed_from <= static_cast<int>(sizeof unit),
+               "kept < sizeof unit && s.r.max_needed_from <= static_cast<int>(sizeof unit)");
+    memcpy(unit, state->__value.__wchb, kept);
+    const size_t added = std::min(static_cast<size_t>(in_end - *in),
+                                  static_cast<size_t>(s.r.max_needed_from) - kept);
+    memcpy(unit + kept, *in, added);
+    const unsigned char *u = unit;
+    pass_result p = convert_into_room(s, h, state, &u, unit + kept + added, out, out_end);
+    const size_t used = static_cast<size_t>(u - unit);
+    if (p.status == __GCONV_INCOMPLETE_INPUT && consume_incomplete) {
+        store_bytes(state, unit, kept + added);
+        *in += added;
+        return p;
+    }
+    if (p.status == __GCONV_FULL_OUTPUT && used == 0)
+        return p; // nothing written: the bytes stay kept
+    // Done with, or illegal: an illegal unit begins with the kept bytes, and
+    // they are dropped so that a caller that goes on is not held there.
+    store_bytes(state, nullptr, 0);
+    if (used > kept)
+        *in += used - kept;
+    if (p.status == __GCONV_FULL_OUTPUT && *in < in_end)
+        return p;
+    if (p.status == __GCONV_FULL_OUTPUT)
+        p.status = __GCONV_EMPTY_INPUT;
+    return p;
+}
+
+// The last step: the waiting code point, the kept bytes, then the input, all
+// written into the caller's room. With consume_incomplete a character cut off
+// at the end of the input is consumed and kept in the state.
+pass_result decode_into_room(const step_state &s, const call_handle &h, __mbstate_t *state,
+                             const unsigned char **in, const unsigned char *in_end,
+                             unsigned char **out, unsigned char *out_end, int consume_incomplete)
+{
+    if (!hand_over_waiting(state, out, out_end))
+        return {__GCONV_FULL_OUTPUT, 0, 0};
+    pass_result first{__GCONV_EMPTY_INPUT, 0, 0};
+    if (stored_byte_count(state) > 0) {
+        first = complete_stored(s, h, state, in, in_end, out, out_end, consume_incomplete);
+        if (first.status != __GCONV_EMPTY_INPUT)
+            return first;
+    }
+    pass_result p = convert_into_room(s, h, state, in, in_end, out, out_end);
+    if (p.status == __GCONV_INCOMPLETE_INPUT && consume_incomplete) {
+        ICV_ASSERT(in_end - *in < s.r.max_needed_from, "in_end - *in < s.r.max_needed_from");
+        store_bytes(state, *in, static_cast<size_t>(in_end - *in));
+        *in = in_end;
+    }
+    p.replaced += first.replaced;
+    p.skipped += first.skipped;
+    return p;
+}
+
 } // namespace
 
 int decode_input(step_state &s, __gconv_step *step, __gconv_step_data *data,
@@ -78,8 +184,8 @@ int decode_input(step_state &s, __gconv_step *step, __gconv_step_data *data,
     if (next == nullptr || outbufstart != nullptr) {
         // The last step, or a re-entrant call: the output stays where it is written.
         unsigned char *out = outbufstart != nullptr ? *outbufstart : data->__outbuf;
-        const pass_result p =
-            decode_pass(h, data->__statep, inptrp, inend, &out, data->__outbufend);
+        const pass_result p = decode_into_room(s, h, data->__statep, inptrp, inend, &out,
+                                               data->__outbufend, consume_incomplete);
         lost = p.replaced + p.skipped;
         status = p.status;
         if (outbufstart != nullptr) {

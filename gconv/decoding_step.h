@@ -13,6 +13,13 @@
  * at all; when the next step took the first and stopped before the second,
  * the code is consumed and the second code point waits in the descriptor's
  * state, to be handed over first by the next call.
+ *
+ * As the last step (glibc's multibyte functions, iconv to WCHAR_T) it writes
+ * into the caller's room: with room for one code point a composed code is
+ * split the same way, and when the caller asks for incomplete input to be
+ * consumed (mbrtowc), a character cut off at the end of the input is kept in
+ * the state and completed by the next call. A chain after this step never
+ * asks for that.
  */
 #ifndef ICV_GCONV_DECODING_STEP_H
 #define ICV_GCONV_DECODING_STEP_H

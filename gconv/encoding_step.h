@@ -14,10 +14,14 @@
 namespace icv_gconv
 {
 
-// A call with input. consume_incomplete is not honoured: only iconv(3)
-// reaches this step, and a cut-off unit is left unconsumed (EINVAL).
+// A call with input. A cut-off unit is left unconsumed (EINVAL). Where the
+// output is full before a base letter, the module stops before it; when the
+// caller asks for incomplete input to be consumed (glibc's multibyte
+// functions: wcrtomb, wcsrtombs, ...) and some room is left, the letter is
+// consumed and waits in the state instead, as glibc's own module does.
 int encode_input(step_state &s, __gconv_step_data *data, const unsigned char **inptrp,
-                 const unsigned char *inend, unsigned char **outbufstart, size_t *irreversible);
+                 const unsigned char *inend, unsigned char **outbufstart, size_t *irreversible,
+                 int consume_incomplete);
 
 // The end of the input: the waiting letter is written on its own. When it
 // does not fit, the state keeps it for a call with more room.

@@ -39,7 +39,56 @@ std::string expected_decoding(const std::string &in, const char *target)
     return glibc_converted(output_of(drive(m.fn(), in, in.size(), 1 << 20)), target, ucs4_name);
 }
 
+// Converts `in` with `room` bytes of output every call, never more, and ends
+// the input the same way once it is used up (a call with no input bytes in
+// between would differ: glibc's module writes a waiting code point only in a
+// call with input or at the end, the adapter in the next call); stops where a
+// call makes no progress.
+std::vector<call_record> drive_in_room(const glibc_cd &g, const std::string &in, size_t room)
+{
+    std::vector<call_record> calls;
+    size_t pos = 0;
+    for (bool input = true; calls.size() < 4 * in.size() + 8;) {
+        const call_record r =
+            input ? call(g.fn(), in.data() + pos, in.size() - pos, room) : flush(g.fn(), room);
+        calls.push_back(r);
+        pos += r.consumed;
+        if (input && pos == in.size() && (r.err == 0 || r.err == E2BIG))
+            input = false;
+        else if (r.err != E2BIG || (r.consumed == 0 && r.written.empty()))
+            break;
+    }
+    return calls;
+}
+
 } // namespace
+
+TEST(GconvDecoding, RoomForOneCharacterAsGlibcsOwnDecoder)
+{
+    // A composed code is two code points. With room for one, glibc's own
+    // module writes the first and consumes the code, then writes the second
+    // first thing in the next call (or the end of the input); where the
+    // adapter is glibc's last step (WCHAR_T, glibc's name for its internal
+    // form) it must do the same, and the same through glibc's steps to the
+    // other targets.
+    const struct {
+        const char *target;
+        size_t character; // bytes of each of the characters here
+    } targets[] = {{"WCHAR_T", 4},  {"UCS-4LE", 4},  {"UCS-4", 4},
+                   {"UTF-32LE", 4}, {"UTF-16LE", 2}, {"UTF-8", 2}};
+    for (const std::string &code :
+         {bytes({0x88, 0x62}), bytes({0x88, 0x64}), bytes({0x88, 0xA3}), bytes({0x88, 0xA5})})
+        for (const std::string &in : {code + "X", code, code + code + bytes({0xC3, 0x41})})
+            for (const auto &t : targets)
+                for (size_t room : {t.character, 2 * t.character}) {
+                    SCOPED_TRACE(std::string(t.target) + ", " + hex(in) + ", room " +
+                                 std::to_string(room));
+                    glibc_cd ours(t.target, "BIG5-HKSCS2008");
+                    glibc_cd peer(t.target, "BIG5-HKSCS");
+                    ASSERT_TRUE(ours.ok() && peer.ok());
+                    EXPECT_EQ(drive_in_room(ours, in, room), drive_in_room(peer, in, room));
+                }
+}
 
 TEST(GconvDecoding, SameTextWhateverThePiecesAndTheRoom)
 {
