@@ -3,8 +3,8 @@
 // end-of-input call all taken from the input) and stops the process when
 // - the pieces give other bytes, another error or another error position
 //   than the one call (or, when no call failed, another sum of counts),
-//   except with a restore flag set or at the composition boundaries whose
-//   results differ on purpose;
+//   whatever the flags, except at the composition boundaries whose results
+//   differ on purpose;
 // - a call writes a byte beyond the output it reports;
 // - a call fails with an errno other than EILSEQ, EINVAL or E2BIG;
 // - a call neither consumes input, nor writes output, nor fails;
@@ -44,7 +44,6 @@ namespace
 const uint32_t FLAG_BITS[] = {CVB_STR_SKIP_NUL,   CVB_ILLEGAL_SUBST,    CVB_ILLEGAL_DROP,
                               CVB_ILLEGAL_TO_HEX, CVB_ILLEGAL_FROM_HEX, CVB_NONID_DROP,
                               CVB_NONID_TO_HEX,   CVB_NONID_FROM_HEX,   CVB_TRANSLIT};
-const uint32_t RESTORE_FLAGS = CVB_ILLEGAL_FROM_HEX | CVB_NONID_FROM_HEX;
 
 uint32_t flags_of(uint32_t word)
 {
@@ -164,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check_rules(got, "pieces");
     check_same_as_general_pass(got, convert_pieces_general(api, flags, in, plan));
 
-    if ((flags & RESTORE_FLAGS) == 0 && !got.excluded) {
+    if (!got.excluded) {
         if (got.out != ref.out)
             fail("pieces differ from one call", hex_of(got.out) + " | " + hex_of(ref.out));
         if (got.err != ref.err || got.err_pos != ref.err_pos)
