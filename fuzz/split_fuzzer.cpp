@@ -28,6 +28,9 @@
 //   R bytes   output room of successive calls, cycled (none: ample room)
 //   1 byte    first room of the end-of-input call (0: ample)
 //   the rest  input in the module's source form
+//
+// ICV_FUZZ_FLAGS=<mask> in the environment (for a campaign over some flags,
+// such as the restore flags 0x2400) adds those flags to every conversion.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -45,9 +48,19 @@ const uint32_t FLAG_BITS[] = {CVB_STR_SKIP_NUL,   CVB_ILLEGAL_SUBST,    CVB_ILLE
                               CVB_ILLEGAL_TO_HEX, CVB_ILLEGAL_FROM_HEX, CVB_NONID_DROP,
                               CVB_NONID_TO_HEX,   CVB_NONID_FROM_HEX,   CVB_TRANSLIT};
 
+// The flags ICV_FUZZ_FLAGS adds to every conversion.
+uint32_t forced_flags()
+{
+    static const uint32_t forced = [] {
+        const char *mask = getenv("ICV_FUZZ_FLAGS");
+        return mask ? (uint32_t)strtoul(mask, nullptr, 0) : 0u;
+    }();
+    return forced;
+}
+
 uint32_t flags_of(uint32_t word)
 {
-    uint32_t flags = 0;
+    uint32_t flags = forced_flags();
     for (size_t i = 0; i < sizeof FLAG_BITS / sizeof FLAG_BITS[0]; i++)
         if (word & (1u << i))
             flags |= FLAG_BITS[i];
