@@ -109,17 +109,17 @@ enum restore_outcome hex_restore_attempt(generic_iconv_state *st, char **inbuf, 
         text++;
         m = match_from(st, st->restore_buf + text, held - text, in, *inbytesleft);
     }
-    if (text > 0 || m.end == sequence_match::NO_MATCH) {
-        if (src->post_convert)
-            src->post_convert(st->from_enc_udata);
-        st->_errno = 0;
-    }
     if (text > 0) {
         uint64_t n = text;
         if (!write_waiting(st, st->restore_buf, &n, outbuf, outbytesleft))
             return RESTORE_E2BIG; // all of them stay pending
         memmove(st->restore_buf, st->restore_buf + text, (held - text) * sizeof st->restore_buf[0]);
         st->restore_buf_len = held - text;
+    }
+    if (text > 0 || m.end == sequence_match::NO_MATCH) {
+        if (src->post_convert)
+            src->post_convert(st->from_enc_udata);
+        st->_errno = 0;
     }
 
     switch (m.end) {
