@@ -3,8 +3,8 @@
 // end-of-input call all taken from the input) and stops the process when
 // - the pieces give other bytes, another error or another error position
 //   than the one call (or, when no call failed, another sum of counts),
-//   except with a restore flag set or at the composition boundaries whose
-//   results differ on purpose;
+//   whatever the flags, except at the composition boundaries whose results
+//   differ on purpose;
 // - a call writes a byte beyond the output it reports;
 // - a call fails with an errno other than EILSEQ, EINVAL or E2BIG;
 // - a call neither consumes input, nor writes output, nor fails;
@@ -28,6 +28,9 @@
 //   R bytes   output room of successive calls, cycled (none: ample room)
 //   1 byte    first room of the end-of-input call (0: ample)
 //   the rest  input in the module's source form
+//
+// ICV_FUZZ_FLAGS=<mask> in the environment (for a campaign over some flags,
+// such as the restore flags 0x2400) adds those flags to every conversion.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -44,11 +47,20 @@ namespace
 const uint32_t FLAG_BITS[] = {CVB_STR_SKIP_NUL,   CVB_ILLEGAL_SUBST,    CVB_ILLEGAL_DROP,
                               CVB_ILLEGAL_TO_HEX, CVB_ILLEGAL_FROM_HEX, CVB_NONID_DROP,
                               CVB_NONID_TO_HEX,   CVB_NONID_FROM_HEX,   CVB_TRANSLIT};
-const uint32_t RESTORE_FLAGS = CVB_ILLEGAL_FROM_HEX | CVB_NONID_FROM_HEX;
+
+// The flags ICV_FUZZ_FLAGS adds to every conversion.
+uint32_t forced_flags()
+{
+    static const uint32_t forced = [] {
+        const char *mask = getenv("ICV_FUZZ_FLAGS");
+        return mask ? (uint32_t)strtoul(mask, nullptr, 0) : 0u;
+    }();
+    return forced;
+}
 
 uint32_t flags_of(uint32_t word)
 {
-    uint32_t flags = 0;
+    uint32_t flags = forced_flags();
     for (size_t i = 0; i < sizeof FLAG_BITS / sizeof FLAG_BITS[0]; i++)
         if (word & (1u << i))
             flags |= FLAG_BITS[i];
@@ -164,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check_rules(got, "pieces");
     check_same_as_general_pass(got, convert_pieces_general(api, flags, in, plan));
 
-    if ((flags & RESTORE_FLAGS) == 0 && !got.excluded) {
+    if (!got.excluded) {
         if (got.out != ref.out)
             fail("pieces differ from one call", hex_of(got.out) + " | " + hex_of(ref.out));
         if (got.err != ref.err || got.err_pos != ref.err_pos)

@@ -126,7 +126,9 @@ long nonid_char_list(generic_iconv_state *st, const unsigned char *in, size_t le
 
 enum restore_outcome {
     RESTORE_WRITTEN, /* a whole sequence: its byte is written, input committed past it */
-    RESTORE_PENDING, /* input ended inside a possible sequence: committed, kept in restore_buf */
+    RESTORE_PENDING, /* input ended inside a possible sequence: committed, kept in restore_buf;
+                        `_errno` EINVAL when it ended inside a character */
+    RESTORE_TEXT,    /* carried text written, then no room for the sequence after it */
     RESTORE_NONE,    /* no sequence: carried characters written, read on as usual */
     RESTORE_E2BIG,   /* carried characters did not fit; they stay pending */
 };

@@ -119,6 +119,7 @@ pass_result run_pass(generic_iconv_state *st, char **inbuf, size_t *inbytesleft,
         if (st->comp_buf_len == 0) {
             switch (hex_restore_attempt(st, inbuf, inbytesleft, outbuf, outbytesleft)) {
             case RESTORE_WRITTEN:
+            case RESTORE_TEXT:
                 return PASS_NEXT;
             case RESTORE_PENDING:
                 return PASS_END;

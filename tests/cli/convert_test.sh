@@ -151,6 +151,20 @@ for chars in 32766 32767 32768; do
         "icvconv: standard input: illegal input sequence at byte offset $((chars * 2))" "$err"
 done
 
+# Hex text whose start is cut by the tool's calls: a false start N before a
+# sequence, with the call boundary at every character around it.
+for form in UTF-8 UCS-2BE; do
+    width=1 && [[ $form == UCS-2BE ]] && width=2
+    first=$((16366 / width))
+    for n in $(seq "$first" $((first + 7))); do
+        perl -e 'print "a" x $ARGV[0], "NIL--41"' "$n" | iconv -f UTF-8 -t "$form" >"$work/edge"
+        "$ICVCONV" -f "$form" --restore-hex=all "$work/edge" >"$work/got"
+        perl -e 'print "a" x $ARGV[0], "NA"' "$n" >"$work/want"
+        if cmp -s "$work/got" "$work/want"; then pass "$form: NIL--41 after $n characters"
+        else fail "$form: NIL--41 after $n characters"; echo "  ends: $(tail -c 8 "$work/got" | hex)"; fi
+    done
+done
+
 # The committed sample converts to its committed result.
 "$ICVCONV" "$SAMPLES_DIR/hello.ucs2be" >"$work/hello" 2>"$work/stderr"
 expect_eq "sample: exit status" "0" "$?"

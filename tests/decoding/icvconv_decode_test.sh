@@ -71,6 +71,31 @@ for form in "${forms[@]}"; do
     if cmp -s "$work/back" "$sample"; then pass "undecodable sample to $form and back"
     else fail "undecodable sample to $form and back"; fi
 done
+# The same for 2 MB, so that the tool's calls cut the text everywhere: ASCII
+# false starts of hex text (N, IL-, NI--f, ...) right before bytes that do
+# not decode, hanzi, plane-2 codes, and filler that holds no hex digit.
+perl -e '
+    my $x = 12345;
+    sub r { $x = ($x * 1103515245 + 12345) % 2147483648; return ($x >> 8) % $_[0]; }
+    my @start = ("N", "I", "NI", "IL", "IL-", "NI-", "IL--4", "NI--f");
+    my @bad = ("\x80", "\xff", "\xa4\x20", "\xa4\x0a", "\x87\x66");
+    my @fill = split //, "ghjkmopqrstuvwxyz ,.\n";
+    my $out = "";
+    while (length($out) < 2 * 1024 * 1024) {
+        my $k = r(6);
+        if ($k == 0) { $out .= $start[r(scalar @start)]; }
+        elsif ($k == 1) { $out .= $bad[r(scalar @bad)]; }
+        elsif ($k == 2) { $out .= chr(0xa4 + r(0x22)) . chr(r(2) ? 0x40 + r(0x3f) : 0xa1 + r(0x5e)); }
+        elsif ($k == 3) { $out .= "\x9c\x71"; }
+        else { $out .= $fill[r(scalar @fill)] for 1 .. 1 + r(4); }
+    }
+    print $out;' >"$work/large"
+for form in "${forms[@]}"; do
+    "$ICVCONV" -s -f BIG5-HKSCS2008 -t "$form" --illegal=hex --unmappable=hex "$work/large" \
+        | "$ICVCONV" -f "$form" -t BIG5-HKSCS2008 --restore-hex=all >"$work/back"
+    if cmp "$work/back" "$work/large"; then pass "2 MB to $form and back"
+    else fail "2 MB to $form and back"; fi
+done
 "$ICVCONV" -s -f BIG5-HKSCS2008 -t UTF-8 --illegal=hex "$sample" >"$work/text"
 if cmp -s "$work/text" "$SAMPLES_DIR/undecodable.utf8"; then pass "undecodable sample as UTF-8 text"
 else fail "undecodable sample as UTF-8 text"; fi

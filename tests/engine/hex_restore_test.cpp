@@ -117,12 +117,12 @@ TEST_P(HexRestore, AcrossCalls)
          il,
          {src().ascii("IL-"), src().ascii("xB")},
          dst().ascii("IL-xB")},
-        // The first I of the new call breaks the pending sequence and is
-        // itself converted without a new attempt.
+        // The first I of the new call breaks the pending sequence and then
+        // begins one of its own.
         {"pending then new sequence",
          il,
          {src().ascii("IL"), src().ascii("IL--41")},
-         dst().ascii("ILIL--41")},
+         dst().ascii("IL") + hex("41")},
         {"pending then new sequence later",
          il,
          {src().ascii("IL"), src().ascii("XIL--41")},
@@ -157,19 +157,74 @@ TEST_P(HexRestore, PendingCharactersAreConsumedAndWriteNothing)
     EXPECT_EQ(r.comp_buf_len, 0u);
 }
 
-// Text pending before a unit cut short is written, not held over; the caller
-// who then gives up on the cut unit goes on with plain text.
-TEST_P(HexRestore, CutInsideCharacterIsNotHeldOver)
+// A unit cut short by the end of a call may still go on the sequence: the
+// text before it waits, and the call reports the cut unit.
+TEST_P(HexRestore, CutInsideCharacterIsHeldOver)
 {
     handle h(pair(), il);
     call_outcome first = convert(h, src().ascii("IL-") + src().cut_unit, 64);
-    EXPECT_EQ(first.out, dst().ascii("IL-"));
+    EXPECT_EQ(first.out, bytes{});
     EXPECT_EQ(first.err, EINVAL);
     EXPECT_EQ(first.in_left, src().cut_unit.size());
-    EXPECT_EQ(first.restore_buf_len, 0u);
-    bytes all = first.out;
-    std::vector<call_outcome> rest = convert_chunks(h, {src().ascii("-41")}, &all);
-    EXPECT_EQ(all, dst().ascii("IL--41")) << hex_of(all);
+    EXPECT_EQ(first.restore_buf_len, 3u);
+    // A caller that ends the input there still gets the text.
+    EXPECT_EQ(end_input(h, 16).out, dst().ascii("IL-"));
+}
+
+// Input cut at byte `at` into two calls, the second going on from where the
+// first stopped (the rest of a cut unit included), then the end of input.
+bytes convert_cut_at(void *cd, const bytes &in, size_t at)
+{
+    bytes all;
+    call_outcome first = convert(cd, in.substr(0, at), 12 * in.size() + 16);
+    all += first.out;
+    EXPECT_TRUE(first.result != failed || first.err == EINVAL) << "errno " << first.err;
+    std::vector<call_outcome> rest = convert_chunks(cd, {in.substr(first.consumed)}, &all);
+    EXPECT_NE(rest.front().result, failed) << "errno " << rest.front().err;
+    return all;
+}
+
+// A false start of a sequence held at the end of a call is text only as far
+// as its first character: a sequence that begins inside it is restored, as
+// it is within one call, wherever the input is cut (inside a unit as well).
+TEST_P(HexRestore, FalseStartHeldOverIsReadAgain)
+{
+    const restore_case cases[] = {
+        {il | ni, src().ascii("NIL--41"), dst().ascii("N") + hex("41")},
+        {il, src().ascii("IIL--41"), dst().ascii("I") + hex("41")},
+        {il, src().ascii("ILIL--41"), dst().ascii("IL") + hex("41")},
+        {il, src().ascii("IL-IL--41"), dst().ascii("IL-") + hex("41")},
+        {il | ni, src().ascii("NI-NI--41"), dst().ascii("NI-") + hex("41")},
+        {il, src().ascii("IL--4IL--41"), dst().ascii("IL--4") + hex("41")},
+        {il | ni, src().ascii("NINIL--4x"), dst().ascii("NINIL--4x")},
+    };
+    expect_restored(pair(), cases, std::size(cases)); // one call
+    for (const restore_case &c : cases) {
+        for (size_t at = 1; at < c.in.size(); at++) {
+            SCOPED_TRACE(::testing::Message() << "flags 0x" << std::hex << c.flags << " input "
+                                              << hex_of(c.in) << std::dec << " cut at " << at);
+            handle h(pair(), c.flags);
+            const bytes all = convert_cut_at(h, c.in, at);
+            EXPECT_EQ(all, c.out) << hex_of(all);
+        }
+    }
+}
+
+// Held text that fills the output exactly stops the call before the
+// sequence after it, which the next call restores.
+TEST_P(HexRestore, HeldTextFillingTheOutputLeavesTheSequenceForTheNextCall)
+{
+    handle h(pair(), il | ni);
+    convert(h, src().ascii("NI"), 16);
+    call_outcome full = convert(h, src().ascii("L--41"), dst().ascii("N").size());
+    EXPECT_EQ(full.out, dst().ascii("N"));
+    EXPECT_EQ(full.err, E2BIG);
+    EXPECT_EQ(full.consumed, 0u);
+    EXPECT_EQ(full.restore_buf_len, 1u);
+    call_outcome rest = convert(h, src().ascii("L--41"), 16);
+    EXPECT_EQ(rest.out, hex("41"));
+    EXPECT_EQ(rest.result, 0u);
+    EXPECT_EQ(rest.restore_buf_len, 0u);
 }
 
 TEST_P(HexRestore, CarriedTextWithoutRoomStaysPending)

@@ -271,15 +271,15 @@ inline void convert_pieces_on(const icv_api &api, void *cd, const bytes &in, con
                     o.violations.push_back(
                         "a call failed without progress but changed the pending state");
             } else if ((after.comp_len != 0 || after.restore_len != 0) && !o.excluded &&
-                       !(c.err == EINVAL && after.restore_len == 0) &&
-                       !(c.err == E2BIG && c.written == room && il > 0)) {
+                       c.err != EINVAL && !(c.err == E2BIG && c.written == room && il > 0)) {
                 // Within a call nothing waits between characters, so a call
                 // that got past its first character and then failed holds
-                // nothing back. Two endings keep what waits: a letter before
-                // a unit cut short by the end of the call waits for the rest
-                // of that unit (EINVAL), and a call whose output is exactly
-                // full while input remains stops there (E2BIG) with whatever
-                // waits at that point, for the next call to go on from.
+                // nothing back. Two endings keep what waits: a letter or the
+                // start of a hex sequence before a unit cut short by the end
+                // of the call waits for the rest of that unit (EINVAL), and a
+                // call whose output is exactly full while input remains stops
+                // there (E2BIG) with whatever waits at that point, for the
+                // next call to go on from.
                 o.violations.push_back("a call failed after progress with characters pending");
             }
             if (c.err == E2BIG) {

@@ -1,20 +1,15 @@
 // However a caller hands over the input and the output room, the conversion
 // comes out as one _icv_iconv call followed by the end-of-input call gives
 // it: the same bytes, the same error at the same input position and, when no
-// call failed, the same sum of counts. Some runs are compared only for the
-// rules every call keeps: those with a restore flag (hex sequences across
-// calls follow rules of their own); those with a byte-order mark at a call
-// boundary while a base letter waits for its combining mark (the boundary
-// keeps the composition open, where a mark inside one call breaks it).
+// call failed, the same sum of counts, hex restore included. Runs with a
+// byte-order mark at a call boundary while a base letter waits for its
+// combining mark are compared only for the rules every call keeps (the
+// boundary keeps the composition open, where a mark inside one call breaks
+// it).
 #include "test_vectors.h"
 
 namespace
 {
-
-bool has_restore_flag(uint32_t flags)
-{
-    return (flags & (CVB_ILLEGAL_FROM_HEX | CVB_NONID_FROM_HEX)) != 0;
-}
 
 struct named_plan {
     std::string name;
@@ -53,7 +48,7 @@ TEST_P(split_invariance, pieces_give_what_one_call_gives)
         const conversion_outcome got = convert_pieces(api, v.flags, v.input, p.plan);
         for (const std::string &what : got.violations)
             ADD_FAILURE() << what;
-        if (has_restore_flag(v.flags) || got.excluded)
+        if (got.excluded)
             continue;
         EXPECT_EQ(hex_of(got.out), hex_of(ref.out));
         EXPECT_EQ(got.err, ref.err);

@@ -228,9 +228,12 @@ inline std::vector<test_vector> vectors_of(const module_under_test &m)
          b.restored("NI--ff", (char)0xFF)},
         {"hex_restore_not_digits", CVB_NONID_FROM_HEX, b.text("NI--az")},
         {"hex_restore_after_text", CVB_ILLEGAL_FROM_HEX, b.text("IL") + b.restored("IL--41", 0x41)},
+        {"hex_restore_after_false_start", CVB_ILLEGAL_FROM_HEX | CVB_NONID_FROM_HEX,
+         b.text("N") + b.restored("IL--41", 0x41) + b.text("IL--4") + b.restored("IL--42", 0x42) +
+             b.text("NI-") + b.restored("NI--43", 0x43)},
         {"hex_restore_waits", CVB_ILLEGAL_FROM_HEX, b.ch('A') + b.held("IL")},
         {"hex_restore_waits_five", CVB_NONID_FROM_HEX, b.held("NI--4")},
-        {"hex_restore_cut_unit", CVB_ILLEGAL_FROM_HEX, b.text("IL-") + b.cut(), EINVAL},
+        {"hex_restore_cut_unit", CVB_ILLEGAL_FROM_HEX, b.held("IL-") + b.cut(), EINVAL},
         {"ca_then_hex_restore", CVB_ILLEGAL_FROM_HEX, b.ch(CA) + b.restored("IL--41", 0x41)},
         {"illegal_unit", 0, b.ch(0x41) + vb::piece{b.src.illegal_unit + b.src.encode(0x42), {}},
          EILSEQ},
