@@ -68,9 +68,9 @@ sequence_match match_from(generic_iconv_state *st, const uint32_t *held, size_t 
             return m;
         } else {
             int r = read_source_char(st, m.pos, m.left, &c);
-            if (st->_errno == EINVAL && m.len > 0 && !st->via_iconvstr) {
-                // Cut short only by the end of this call's input (a string
-                // conversion has no more input).
+            if (st->_errno == EINVAL && m.len > 0 && !input_ends_text(st)) {
+                // Cut short only by the end of this call's input (the end of
+                // the text has no more input).
                 st->_errno = 0;
                 m.end = sequence_match::CUT;
                 return m;

@@ -71,5 +71,12 @@ bytes 41 a4 >"$work/one"
 bytes 42 >"$work/two"
 run -f BIG5-HKSCS2008 -t UTF-8 --illegal=hex "$work/one" "$work/two"
 expect_eq "each input ends its text" "41 $(il_hex UTF-8 a4) 42" "$out"
+# Cut after the start of a hex sequence that waits to be restored: the
+# held letters are text, the cut character illegal input like any other.
+for flag in --illegal=subst --illegal=drop; do
+    conv 49 4c 2d c3 -- -f UTF-8 -t BIG5-HKSCS2008 --restore-hex=all $flag
+    [[ $flag == --illegal=subst ]] && want="49 4c 2d 3f 0" || want="49 4c 2d 0"
+    expect_eq "a held IL- then a cut character, $flag" "$want" "$out $rc"
+done
 
 finish
