@@ -65,6 +65,7 @@ icv_api pair_api(const engine_pair &pair)
     a.iconvctl = _icv_iconvctl;
     const text_form &from = form_named(pair.from), &to = form_named(pair.to);
     a.byte_order_mark = from.byte_order_mark;
+    a.byte_order_mark_keeps_letter_waiting = from.byte_order_mark_keeps_letter_waiting;
     a.longest_cut = from.longest_cut;
     a.target_ascii_width = to.ascii_width;
     return a;

@@ -3,9 +3,10 @@
 // it: the same bytes, the same error at the same input position and, when no
 // call failed, the same sum of counts. Some runs are compared only for the
 // rules every call keeps: those with a restore flag (hex sequences across
-// calls follow rules of their own); those with a byte-order mark at a call
-// boundary while a base letter waits for its combining mark (the boundary
-// keeps the composition open, where a mark inside one call breaks it).
+// calls follow rules of their own); from UCS-2, those with a byte-order mark
+// at a call boundary while a base letter waits for its combining mark (the
+// boundary keeps the composition open, where a mark inside one call breaks
+// it; the Unicode forms break it at the boundary too).
 #include "test_vectors.h"
 
 namespace
