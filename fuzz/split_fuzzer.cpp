@@ -3,8 +3,9 @@
 // end-of-input call all taken from the input) and stops the process when
 // - the pieces give other bytes, another error or another error position
 //   than the one call (or, when no call failed, another sum of counts),
-//   except with a restore flag set or at the composition boundaries whose
-//   results differ on purpose;
+//   except with a restore flag set or, from UCS-2BE, at the composition
+//   boundaries whose results differ on purpose (a byte-order mark at a
+//   call boundary while a letter waits);
 // - a call writes a byte beyond the output it reports;
 // - a call fails with an errno other than EILSEQ, EINVAL or E2BIG;
 // - a call neither consumes input, nor writes output, nor fails;
