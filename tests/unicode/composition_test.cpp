@@ -50,8 +50,8 @@ TEST_P(composition, letter_and_mark_compose_in_one_call_and_across_calls)
         const bytes alone = hex_bytes(s.letter == 0xCA ? "88 66 3F" : "88 A7 3F");
         EXPECT_EQ(call(open(), encode(form(), {s.letter, 0xFEFF, s.mark})).out, alone);
         cd = open();
-        call_result with_mark = call(cd, encode(form(), {s.letter, 0xFEFF}));
-        EXPECT_EQ(with_mark.out + call(cd, encode(form(), {s.mark})).out, alone);
+        call_result up_to_feff = call(cd, encode(form(), {s.letter, 0xFEFF}));
+        EXPECT_EQ(up_to_feff.out + call(cd, encode(form(), {s.mark})).out, alone);
         cd = open();
         call(cd, letter);
         EXPECT_EQ(call(cd, encode(form(), {0xFEFF, s.mark})).out, alone);
