@@ -56,9 +56,12 @@ endfunction()
 #     OUTPUT_NAME <name>            file name without ".so", e.g. "UCS-2BE%BIG5-HKSCS2008"
 #     FROM <descriptor>             source codec (declared by icv_add_codec)
 #     TO <descriptor>               target codec
-#     COMPOSITION <0|1>             0: compose code-point sequences into a pinc when
+#     COMPOSITION <0|1|2>           0: compose code-point sequences into a pinc when
 #                                   reading; 1: expand a pinc into its code points
-#                                   when writing
+#                                   when writing; 2: compose as 0 does, except that
+#                                   bytes that are no character (U+FEFF) end a
+#                                   sequence wherever the input is cut (the
+#                                   ICV_COMP_* values of icv/generic_iconv.h)
 #     EXPORTS <name>...             the module's dynamic symbols and nothing else
 #     [FAST_PATH <source>]          the pair's fast path; without it, or with
 #                                   NO_FAST_PATH, every character takes the
@@ -105,8 +108,8 @@ function(icv_add_module target)
       message(FATAL_ERROR "icv_add_module(${target}): ${key} is missing")
     endif()
   endforeach()
-  if(NOT arg_COMPOSITION MATCHES "^[01]$")
-    message(FATAL_ERROR "icv_add_module(${target}): COMPOSITION is 0 or 1, not '${arg_COMPOSITION}'")
+  if(NOT arg_COMPOSITION MATCHES "^[012]$")
+    message(FATAL_ERROR "icv_add_module(${target}): COMPOSITION is 0, 1 or 2, not '${arg_COMPOSITION}'")
   endif()
 
   # The settings as resolved, for modules declared LIKE this one.

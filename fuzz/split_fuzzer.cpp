@@ -3,8 +3,9 @@
 // end-of-input call all taken from the input) and stops the process when
 // - the pieces give other bytes, another error or another error position
 //   than the one call (or, when no call failed, another sum of counts),
-//   whatever the flags, except at the composition boundaries whose results
-//   differ on purpose;
+//   whatever the flags, except, from UCS-2BE, at the composition boundaries
+//   whose results differ on purpose (a byte-order mark at a call boundary
+//   while a letter waits);
 // - a call writes a byte beyond the output it reports;
 // - a call fails with an errno other than EILSEQ, EINVAL or E2BIG;
 // - a call neither consumes input, nor writes output, nor fails;
@@ -77,6 +78,7 @@ icv_api pair_api(const engine_pair &pair)
     a.iconvctl = _icv_iconvctl;
     const text_form &from = form_named(pair.from), &to = form_named(pair.to);
     a.byte_order_mark = from.byte_order_mark;
+    a.byte_order_mark_keeps_letter_waiting = from.byte_order_mark_keeps_letter_waiting;
     a.longest_cut = from.longest_cut;
     a.target_ascii_width = to.ascii_width;
     return a;

@@ -71,8 +71,13 @@ int compose_read(generic_iconv_state *st, const unsigned char *in, size_t left, 
         return n;
     }
     if (*inc == ICV_NO_CHAR) {
-        // Bytes that are no character (a byte-order mark) leave comp_buf as it
-        // is: at a call boundary they do not break a waiting sequence.
+        // Bytes that are no character (a byte-order mark) after a letter
+        // waiting from an earlier call. ICV_COMP_COMPOSE leaves comp_buf as
+        // it is: at a call boundary they do not break the sequence.
+        // ICV_COMP_COMPOSE_UNCUT takes the letter alone, as within a call;
+        // these bytes are read again.
+        if (carried > 0 && st->comp_mode == ICV_COMP_COMPOSE_UNCUT)
+            return take_first_code(st, carried, 0, inc);
         if ((size_t)n == left)
             return wait_for_more(st, (size_t)n, inc);
         return n;
@@ -108,7 +113,9 @@ int compose_read(generic_iconv_state *st, const unsigned char *in, size_t left, 
         if (st->_errno != 0) // reported when that character is read on its own
             return take_first_code(st, carried, first_len, inc);
         if (next == ICV_NO_CHAR) {
-            if (consumed + (size_t)k < left)
+            // They end the sequence; in ICV_COMP_COMPOSE, when they end the
+            // call's input, what was read waits instead.
+            if (consumed + (size_t)k < left || st->comp_mode == ICV_COMP_COMPOSE_UNCUT)
                 return take_first_code(st, carried, first_len, inc);
             return wait_for_more(st, consumed + (size_t)k, inc);
         }

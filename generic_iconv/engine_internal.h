@@ -96,6 +96,13 @@ int write_waiting(generic_iconv_state *st, const uint32_t *waiting, uint64_t *le
 
 /* --- composition.cpp --- */
 
+/* Whether a pass reads through the composition step. */
+static inline bool composes_when_reading(const generic_iconv_state *st)
+{
+    return st->comp_tab != NULL &&
+           (st->comp_mode == ICV_COMP_COMPOSE || st->comp_mode == ICV_COMP_COMPOSE_UNCUT);
+}
+
 /* 1: buf is a whole row (its pinc stored); 0: a proper beginning of a row; -1: neither. */
 int compose_match(const uint32_t *buf, size_t buf_len, const comp_row *tab, size_t comp_len,
                   uint32_t *inc);

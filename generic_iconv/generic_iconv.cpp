@@ -143,7 +143,7 @@ pass_result run_pass(generic_iconv_state *st, char **inbuf, size_t *inbytesleft,
         memcpy(comp_saved, st->comp_buf, sizeof comp_saved);
 
     int n;
-    if (st->comp_tab != NULL && st->comp_mode == 0)
+    if (composes_when_reading(st))
         n = compose_read(st, c.pos, c.left, &c.inc);
     else
         n = read_source_char(st, c.pos, c.left, &c.inc);

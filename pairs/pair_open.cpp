@@ -2,8 +2,9 @@
  * _icv_open of a module: binds the module's source and target codecs, its
  * composition direction and the composition table. The build compiles this
  * source once per module, naming the two descriptors (ICV_SOURCE_DESC,
- * ICV_TARGET_DESC) and the mode (ICV_COMP_MODE: 0 composes code-point
- * sequences when reading, 1 expands them when writing).
+ * ICV_TARGET_DESC) and the mode (ICV_COMP_MODE, one of the ICV_COMP_* values:
+ * 0 and 2 compose code-point sequences when reading, 1 expands them when
+ * writing).
  */
 #include <errno.h>
 #include <stdlib.h>
@@ -13,7 +14,9 @@
 #if !defined(ICV_SOURCE_DESC) || !defined(ICV_TARGET_DESC) || !defined(ICV_COMP_MODE)
 #error "ICV_SOURCE_DESC, ICV_TARGET_DESC and ICV_COMP_MODE must be defined by the build"
 #endif
-static_assert(ICV_COMP_MODE == 0 || ICV_COMP_MODE == 1, "the composition mode is 0 or 1");
+static_assert(ICV_COMP_MODE == ICV_COMP_COMPOSE || ICV_COMP_MODE == ICV_COMP_EXPAND ||
+                  ICV_COMP_MODE == ICV_COMP_COMPOSE_UNCUT,
+              "the composition mode is 0, 1 or 2");
 
 extern "C" const encoding_desc ICV_SOURCE_DESC;
 extern "C" const encoding_desc ICV_TARGET_DESC;

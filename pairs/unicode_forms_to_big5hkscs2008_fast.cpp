@@ -124,7 +124,7 @@ using source = std::conditional_t<
 bool fast_path_applies(const generic_iconv_state *st)
 {
     return st->from_enc == &ICV_SOURCE_DESC && st->to_enc == &big5hk2008_desc &&
-           fast_path_handle_is_plain(st, 0) &&
+           fast_path_handle_is_plain(st, ICV_COMP_MODE) &&
            (st->comp_tab == NULL || st->comp_tab == unicode_comp_hk_tab);
 }
 

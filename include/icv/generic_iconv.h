@@ -38,6 +38,16 @@ typedef int (*icv_translit_fn)(uint32_t *out, size_t *out_len, const uint32_t *i
 /* Optional direct inc -> inc converter: -1 illegal, 0 non-identical, else one value. */
 typedef int (*icv_direct_inc_conv_fn)(uint32_t *out, uint32_t inc);
 
+/* The values of comp_mode. ICV_COMP_COMPOSE leaves a waiting sequence open
+ * across bytes that are no character (a byte-order mark) when a call boundary
+ * falls beside them, though within one call they end it.
+ * ICV_COMP_COMPOSE_UNCUT lets them end it wherever the input is cut, as a
+ * starter ends one in Unicode normalization, so that the result does not
+ * depend on the cuts. */
+#define ICV_COMP_COMPOSE 0       /* compose code-point sequences into a pinc when reading */
+#define ICV_COMP_EXPAND 1        /* write a pinc as its code points */
+#define ICV_COMP_COMPOSE_UNCUT 2 /* compose; bytes that are no character always end a sequence */
+
 /* The conversion handle. Allocated zero-filled; the field order is part of the ABI. */
 struct generic_iconv_state {
     int32_t _errno;          /* error of the call in progress: 0, EILSEQ, EINVAL, E2BIG */
@@ -55,7 +65,7 @@ struct generic_iconv_state {
     void *to_enc_udata;
     void *translit_handle; /* dlopen handle of the transliteration module */
     int32_t via_iconvstr;  /* the handle serves a one-shot string conversion */
-    int32_t comp_mode;     /* 0: compose when reading; 1: expand pinc when writing */
+    int32_t comp_mode;     /* ICV_COMP_*: compose when reading, or expand pinc when writing */
     const comp_row *comp_tab;
     uint64_t comp_tab_len;
     uint32_t comp_buf[4]; /* source incs read ahead for a possible composition */

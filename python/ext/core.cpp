@@ -8,9 +8,12 @@
  *     (PEP 393 kinds 1 and 2) is widened to UCS-2BE a slice at a time (no
  *     codec reads the machine's UCS-2, and UTF-16 would join two lone
  *     surrogates of a str into one character); text with characters beyond
- *     the BMP (kind 4) is read in place as UTF-32 of the machine's byte order. In both, one source
- * unit is one character of the str, so a stop's position is the input offset divided by the unit
- * size.
+ *     the BMP (kind 4) is read in place as UTF-32 of the machine's byte order.
+ *     In both, one source unit is one character of the str, so a stop's
+ *     position is the input offset divided by the unit size. Both compose as
+ *     the modules of the Unicode forms do (ICV_COMP_COMPOSE_UNCUT: U+FEFF
+ *     between a letter and its mark ends the sequence wherever a chunk or a
+ *     slice ends), not as the UCS-2BE module does.
  *   - decoding writes UTF-32 of the machine's byte order, which is the 4-byte
  *     kind of a str: PyUnicode_FromKindAndData narrows it in one pass, and an
  *     error handler's lone surrogates can be stored as they are.
@@ -114,7 +117,7 @@ struct pair_handle {
                 st = open_handle(&big5hk2008_desc, &utf32_native_desc, 1, 0);
             else
                 st = open_handle(p == PAIR_UCS2_BIG5 ? &ucs2be_desc : &utf32_native_desc,
-                                 &big5hk2008_desc, 0, 0);
+                                 &big5hk2008_desc, ICV_COMP_COMPOSE_UNCUT, 0);
         }
     }
     ~pair_handle()
@@ -723,7 +726,8 @@ generic_iconv_state *encoder_handle(Encoder *self, const source_text &text)
 {
     generic_iconv_state **mine = text.unit == 2 ? &self->ucs2 : &self->utf32;
     generic_iconv_state *other = text.unit == 2 ? self->utf32 : self->ucs2;
-    if (*mine == NULL && (*mine = open_handle(text.desc(), &big5hk2008_desc, 0, 0)) == NULL)
+    if (*mine == NULL &&
+        (*mine = open_handle(text.desc(), &big5hk2008_desc, ICV_COMP_COMPOSE_UNCUT, 0)) == NULL)
         return NULL;
     if (other != NULL && other->comp_buf_len > 0) {
         memcpy((*mine)->comp_buf, other->comp_buf, sizeof other->comp_buf);
@@ -816,7 +820,8 @@ PyObject *Encoder_setstate(Encoder *self, PyObject *arg)
     Encoder_reset(self, NULL);
     if (n > 0) {
         generic_iconv_state **st = self->ucs2 ? &self->ucs2 : &self->utf32;
-        if (*st == NULL && (*st = open_handle(&utf32_native_desc, &big5hk2008_desc, 0, 0)) == NULL)
+        if (*st == NULL && (*st = open_handle(&utf32_native_desc, &big5hk2008_desc,
+                                              ICV_COMP_COMPOSE_UNCUT, 0)) == NULL)
             return NULL;
         memcpy((*st)->comp_buf, waiting, sizeof waiting);
         (*st)->comp_buf_len = n;

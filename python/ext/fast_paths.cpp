@@ -53,7 +53,7 @@ bool ucs2_set_up(const generic_iconv_state *st)
 bool fast_paths_apply(const generic_iconv_state *st)
 {
     if (st->to_enc == &big5hk2008_desc)
-        return plain_handle(st, 0) &&
+        return plain_handle(st, ICV_COMP_COMPOSE_UNCUT) &&
                (st->from_enc == &utf32_native || (st->from_enc == &ucs2be_desc && ucs2_set_up(st)));
     return st->from_enc == &big5hk2008_desc && st->to_enc == &utf32_native && plain_handle(st, 1);
 }

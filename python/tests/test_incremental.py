@@ -117,6 +117,32 @@ class Incremental(unittest.TestCase):
                 out += enc.encode(MIXED_TEXT[j:], final=True)
                 self.assertEqual(out, MIXED_BYTES, (i, j))
 
+    def test_byte_order_mark_after_a_letter_ends_the_composition_wherever_cut(self):
+        # The letter is written alone and what follows is read on its own, in
+        # one go and at every split point, for narrow and wide text, with the
+        # engine's replacement and with a handler of Python's own.
+        letters = {"\u00ca": b"\x88f", "\u00ea": b"\x88\xa7"}
+        for errors in ("replace", "xmlcharrefreplace"):
+            marks = {m: b"?" if errors == "replace" else b"&#%d;" % ord(m)
+                     for m in ("\u0304", "\u030c")}
+            for letter, code in letters.items():
+                for after, after_code in {**marks, **letters}.items():
+                    for wide in ("", "\U00020021"):
+                        text = letter + "\ufeff" + after + wide
+                        expected = code + after_code + (b"\x9c\x71" if wide else b"")
+                        with self.subTest(errors=errors, text=ascii(text)):
+                            self.assertEqual(text.encode("big5hkscs2008", errors), expected)
+                            for i in range(len(text) + 1):
+                                for j in range(i, len(text) + 1):
+                                    enc = codecs.getincrementalencoder("big5hkscs2008")(errors)
+                                    out = enc.encode(text[:i]) + enc.encode(text[i:j])
+                                    out += enc.encode(text[j:], final=True)
+                                    self.assertEqual(out, expected, (i, j))
+        # The one-shot encoder converts long text in slices.
+        for before in (8191, 8190):  # the letter or U+FEFF ends a slice
+            text = "A" * before + "\u00ca\ufeff\u0304"
+            self.assertEqual(text.encode("big5hkscs2008", "replace"), b"A" * before + b"\x88f?")
+
     def test_decoder_at_every_split_point(self):
         for data, errors in [(MIXED_BYTES, "strict"), (BAD_BYTES, "replace"),
                              (BAD_BYTES, "backslashreplace")]:

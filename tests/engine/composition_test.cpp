@@ -104,23 +104,6 @@ TEST_P(Composition, AcrossCalls)
          {src().text({CAP_E_CIRC}), {}, src().text({MACRON})},
          hex("88 62"),
          0},
-        // A byte-order mark at a call boundary does not break a sequence.
-        {"mark ends the first call",
-         0,
-         {src().text({CAP_E_CIRC, BOM}), src().text({MACRON})},
-         hex("88 62"),
-         0},
-        {"mark starts the second call",
-         0,
-         {src().text({CAP_E_CIRC}), src().text({BOM, MACRON})},
-         hex("88 62"),
-         0},
-        {"mark alone between",
-         0,
-         {src().text({CAP_E_CIRC}), src().text({BOM}), src().text({MACRON})},
-         hex("88 62"),
-         0},
-        {"mark then A", 0, {src().text({CAP_E_CIRC}), src().text({BOM, 'A'})}, hex("88 66 41"), 0},
         // A letter waiting from an earlier call is taken alone before an
         // illegal unit, as within one call.
         {"illegal unit after waiting Ê, replaced",
@@ -140,6 +123,53 @@ TEST_P(Composition, AcrossCalls)
          1},
     };
     run_compose_cases(pair(), cases, std::size(cases));
+}
+
+// U+FEFF between a letter and its mark. Read from UCS-2, a byte-order mark
+// at a call boundary does not break the sequence, though within one call it
+// does. From the Unicode forms it ends the sequence there too, so that the
+// cuts do not matter: the letter is written alone and the mark stands alone.
+TEST_P(Composition, ByteOrderMarkAtACallBoundary)
+{
+    ICV_COMPOSING_SOURCE_ONLY();
+    const bool keeps = src().byte_order_mark_keeps_letter_waiting;
+    struct row {
+        const char *name;
+        std::vector<bytes> chunks;
+        bytes kept_out, out; // the letter kept waiting, or written alone
+        size_t kept_count, count;
+    };
+    const row rows[] = {
+        {"mark ends the first call",
+         {src().text({CAP_E_CIRC, BOM}), src().text({MACRON})},
+         hex("88 62"),
+         hex("88 66 3F"),
+         0,
+         1},
+        {"mark starts the second call",
+         {src().text({CAP_E_CIRC}), src().text({BOM, MACRON})},
+         hex("88 62"),
+         hex("88 66 3F"),
+         0,
+         1},
+        {"mark alone between",
+         {src().text({CAP_E_CIRC}), src().text({BOM}), src().text({MACRON})},
+         hex("88 62"),
+         hex("88 66 3F"),
+         0,
+         1},
+        {"mark then A",
+         {src().text({CAP_E_CIRC}), src().text({BOM, 'A'})},
+         hex("88 66 41"),
+         hex("88 66 41"),
+         0,
+         0},
+    };
+    std::vector<compose_case> cases;
+    for (const row &r : rows)
+        cases.push_back(
+            {r.name, 0, r.chunks, keeps ? r.kept_out : r.out, keeps ? r.kept_count : r.count});
+    run_compose_cases(pair(), cases.data(), cases.size());
 }
 
 TEST_P(Composition, LetterAtEndOfCallIsConsumedAndWaits)

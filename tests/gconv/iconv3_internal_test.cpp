@@ -118,3 +118,34 @@ TEST(GconvInternal, EveryScalarValueOfPlanesZeroToTwoAsTheModuleConvertsIt)
     EXPECT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected);
 }
+
+TEST(GconvInternal, ByteOrderMarkAfterALetterEndsTheCompositionInEveryPiece)
+{
+    // Each letter of the composition rows, U+FEFF, then each mark and letter
+    // of them: the letter is written alone, a mark alone is "?", however the
+    // caller's pieces and glibc's buffers cut the text.
+    std::vector<uint32_t> text;
+    std::string expected;
+    const std::string letter_code[] = {bytes({0x88, 0x66}), bytes({0x88, 0xA7})};
+    const uint32_t letters[] = {0x00CA, 0x00EA};
+    for (size_t l = 0; l < 2; l++)
+        for (uint32_t next : {0x0304u, 0x030Cu, 0x00CAu, 0x00EAu}) {
+            text.insert(text.end(), {letters[l], 0xFEFF, next, 0x0041});
+            expected += letter_code[l];
+            expected += next == 0x00CA ? letter_code[0] : next == 0x00EA ? letter_code[1] : "?";
+            expected += "A";
+        }
+    const std::string utf8 = glibc_converted(ucs4(text), "UTF-8", ucs4_name);
+    for (const char *source : {"UTF-8", "UTF-16LE", "UCS-4LE"}) {
+        const std::string in = glibc_converted(utf8, source, "UTF-8");
+        for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{7}, in.size()})
+            for (size_t room : {1, 2, 3, 7, 4096}) {
+                SCOPED_TRACE(std::string(source) + ", pieces of " + std::to_string(piece) +
+                             ", room " + std::to_string(room));
+                glibc_cd g("BIG5-HKSCS2008//TRANSLIT", source);
+                ASSERT_TRUE(g.ok());
+                const std::vector<call_record> calls = drive(g.fn(), in, piece, room);
+                EXPECT_EQ(hex(output_of(calls)), hex(expected));
+            }
+    }
+}

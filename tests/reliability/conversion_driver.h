@@ -33,6 +33,9 @@ struct icv_api {
     bytes byte_order_mark;         // of the source form; empty when it has none
     size_t longest_cut = 1;        // most bytes of a source character cut short
     size_t target_ascii_width = 1; // bytes of an ASCII character in the target
+    // The source form's byte-order mark at a call boundary leaves a letter
+    // waiting for its combining mark (text_form).
+    bool byte_order_mark_keeps_letter_waiting = false;
 };
 
 // What a conversion came to.
@@ -236,11 +239,12 @@ inline void convert_pieces_on(const icv_api &api, void *cd, const bytes &in, con
         room = std::max(room, grown);
         before_call(cd, o.calls);
         // A letter waits for a combining mark with a byte-order mark at this
-        // call boundary: the mark does not break the sequence here as it does
-        // inside one call, on purpose.
+        // call boundary: where the source's rule keeps the letter waiting,
+        // the mark does not break the sequence here as it does inside one
+        // call, on purpose.
         const generic_iconv_state *st = (const generic_iconv_state *)cd;
         const size_t mark_len = api.byte_order_mark.size();
-        if (st->comp_buf_len > 0 &&
+        if (api.byte_order_mark_keeps_letter_waiting && st->comp_buf_len > 0 &&
             (byte_order_mark_at(api, copy, pos, given) ||
              (pos >= mark_len && byte_order_mark_at(api, copy, pos - mark_len, pos))))
             exclude(o, "byte-order mark at a composition boundary");

@@ -1,11 +1,11 @@
 // However a caller hands over the input and the output room, the conversion
 // comes out as one _icv_iconv call followed by the end-of-input call gives
 // it: the same bytes, the same error at the same input position and, when no
-// call failed, the same sum of counts, hex restore included. Runs with a
-// byte-order mark at a call boundary while a base letter waits for its
+// call failed, the same sum of counts, hex restore included. From UCS-2, runs
+// with a byte-order mark at a call boundary while a base letter waits for its
 // combining mark are compared only for the rules every call keeps (the
 // boundary keeps the composition open, where a mark inside one call breaks
-// it).
+// it; the Unicode forms break it at the boundary too).
 #include "test_vectors.h"
 
 namespace

@@ -113,6 +113,13 @@ public:
         piece p = mark();
         return p.possible ? p : piece{};
     }
+    // A combining mark that follows no letter: no form in the target, so
+    // replaced and counted.
+    piece lone_mark(uint32_t cp) const
+    {
+        const bytes in = src.encode(cp);
+        return {in, {{in.size(), dst.replacement, 1}}, composes && !in.empty()};
+    }
     // The source's ill-formed unit, with what the flags make of it.
     piece illegal(const bytes &out) const
     {
@@ -245,10 +252,12 @@ inline std::vector<test_vector> vectors_of(const module_under_test &m)
         {"byte_order_mark_first", 0, b.mark() + b.ch(0x41)},
         {"byte_order_marks_only", 0, b.mark() + b.mark()},
         {"ea_mark_at_end", 0,
-         vb::piece{
-             b.src.encode(EA) + b.src.byte_order_mark,
-             {{b.src.encode(EA).size() + b.src.byte_order_mark.size(), b.dst.encode(EA), 0, true}},
-             !b.src.byte_order_mark.empty()}},
+         b.src.byte_order_mark_keeps_letter_waiting
+             ? vb::piece{b.src.encode(EA) + b.src.byte_order_mark,
+                         {{b.src.encode(EA).size() + b.src.byte_order_mark.size(), b.dst.encode(EA),
+                           0, true}},
+                         !b.src.byte_order_mark.empty()}
+             : b.ch(EA) + b.mark()},
         {"mixed", 0,
          b.ch(0x41) + b.composed(CA, MACRON) + b.ch(0x4E00) + b.optional_mark() + b.ch(EA) +
              b.ch(0x41) + b.nonid(&vb::replaced) + b.ch(0) + b.nonid(&vb::replaced) + b.ch(0x3000) +
@@ -261,6 +270,20 @@ inline std::vector<test_vector> vectors_of(const module_under_test &m)
     for (const row &r : rows)
         if (r.p.possible)
             v.push_back({r.name, r.flags, r.p.in, r.p.passes, r.end_err});
+    // U+FEFF after each letter of the composition rows, before each mark and
+    // letter of them: the letter is written alone.
+    const auto name_of = [&](uint32_t cp) {
+        return cp == CA ? "ca" : cp == EA ? "ea" : cp == MACRON ? "0304" : "030c";
+    };
+    for (uint32_t letter : {CA, EA})
+        for (uint32_t next : {MACRON, CARON, CA, EA}) {
+            const vb::piece p =
+                b.ch(letter) + b.mark() +
+                (is_composition_base(next) ? b.letter_at_end(next) : b.lone_mark(next));
+            if (p.possible)
+                v.push_back(
+                    {std::string(name_of(letter)) + "_mark_" + name_of(next), 0, p.in, p.passes});
+        }
     // UCS-2's own rules: U+FFFE is illegal in it, not a reversed mark.
     if (&b.src == &ucs2be_form())
         v.push_back({"reversed_mark_dropped", CVB_ILLEGAL_DROP, b.src.text({0xFFFE, 0x41}),

@@ -9,11 +9,11 @@ namespace
 // One line per module.
 const engine_pair PAIRS[] = {
     {"UCS-2BE", "BIG5-HKSCS2008", &ucs2be_desc, &big5hk2008_desc, 0},
-    {"UTF-8", "BIG5-HKSCS2008", &utf8_desc, &big5hk2008_desc, 0},
-    {"UTF-16BE", "BIG5-HKSCS2008", &utf16be_desc, &big5hk2008_desc, 0},
-    {"UTF-16LE", "BIG5-HKSCS2008", &utf16le_desc, &big5hk2008_desc, 0},
-    {"UTF-32BE", "BIG5-HKSCS2008", &utf32be_desc, &big5hk2008_desc, 0},
-    {"UTF-32LE", "BIG5-HKSCS2008", &utf32le_desc, &big5hk2008_desc, 0},
+    {"UTF-8", "BIG5-HKSCS2008", &utf8_desc, &big5hk2008_desc, ICV_COMP_COMPOSE_UNCUT},
+    {"UTF-16BE", "BIG5-HKSCS2008", &utf16be_desc, &big5hk2008_desc, ICV_COMP_COMPOSE_UNCUT},
+    {"UTF-16LE", "BIG5-HKSCS2008", &utf16le_desc, &big5hk2008_desc, ICV_COMP_COMPOSE_UNCUT},
+    {"UTF-32BE", "BIG5-HKSCS2008", &utf32be_desc, &big5hk2008_desc, ICV_COMP_COMPOSE_UNCUT},
+    {"UTF-32LE", "BIG5-HKSCS2008", &utf32le_desc, &big5hk2008_desc, ICV_COMP_COMPOSE_UNCUT},
     {"BIG5-HKSCS2008", "UCS-2BE", &big5hk2008_desc, &ucs2be_desc, 1},
     {"BIG5-HKSCS2008", "UTF-8", &big5hk2008_desc, &utf8_desc, 1},
     {"BIG5-HKSCS2008", "UTF-16BE", &big5hk2008_desc, &utf16be_desc, 1},

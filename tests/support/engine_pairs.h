@@ -13,7 +13,7 @@
 struct engine_pair {
     const char *from, *to; // as in the module's name
     const encoding_desc *from_desc, *to_desc;
-    int32_t comp_mode; // 0: compose while reading; 1: expand a pinc while writing
+    int32_t comp_mode; // as the module's declaration sets it (ICV_COMP_*)
 };
 
 // Every pair the engine tests know, in a fixed order.

@@ -103,20 +103,21 @@ const std::vector<text_form> &all_forms()
     // Built on first use: other files' static data is made of these texts.
     static const std::vector<text_form> forms = {
         {"UCS-2BE", ucs2be, ucs2_has, 2, hex("D8 00"), hex("00"), 1, hex("FE FF"), hex("00 3F"),
-         true},
+         true, true},
         {"UTF-8", utf8, is_scalar, 1, hex("80"), hex("E4 B8"), 3, hex("EF BB BF"), hex("EF BF BD"),
-         true},
+         true, false},
         {"UTF-16BE", [](uint32_t cp) { return utf16(cp, true); }, is_scalar, 2, hex("DC 00"),
-         hex("D8 3D"), 3, hex("FE FF"), hex("FF FD"), true},
+         hex("D8 3D"), 3, hex("FE FF"), hex("FF FD"), true, false},
         {"UTF-16LE", [](uint32_t cp) { return utf16(cp, false); }, is_scalar, 2, hex("00 DC"),
-         hex("3D D8"), 3, hex("FF FE"), hex("FD FF"), true},
+         hex("3D D8"), 3, hex("FF FE"), hex("FD FF"), true, false},
         {"UTF-32BE", [](uint32_t cp) { return is_scalar(cp) ? utf32(cp, true) : bytes(); },
          is_scalar, 4, hex("00 11 00 00"), hex("00 00 00"), 3, hex("00 00 FE FF"),
-         hex("00 00 FF FD"), true},
+         hex("00 00 FF FD"), true, false},
         {"UTF-32LE", [](uint32_t cp) { return is_scalar(cp) ? utf32(cp, false) : bytes(); },
          is_scalar, 4, hex("00 00 11 00"), hex("00 00 00"), 3, hex("FF FE 00 00"),
-         hex("FD FF 00 00"), true},
-        {"BIG5-HKSCS2008", big5, big5_has, 1, hex("80"), hex("A4"), 1, bytes(), hex("3F"), false},
+         hex("FD FF 00 00"), true, false},
+        {"BIG5-HKSCS2008", big5, big5_has, 1, hex("80"), hex("A4"), 1, bytes(), hex("3F"), false,
+         false},
     };
     return forms;
 }

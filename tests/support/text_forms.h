@@ -28,6 +28,10 @@ struct text_form {
     bytes byte_order_mark; // U+FEFF, which a reader drops; empty: no such character
     bytes replacement;     // written for a character without a form in the target
     bool is_unicode;       // a Unicode form (the source side composes)
+    // Read by its module, a byte-order mark at a call boundary leaves a
+    // letter waiting for its combining mark (UCS-2BE), though within one call
+    // it ends the sequence; elsewhere it ends it wherever the input is cut.
+    bool byte_order_mark_keeps_letter_waiting;
 
     // Code points as one text; for Big5-HKSCS the four base letter and
     // combining mark sequences become their one code.

@@ -45,10 +45,16 @@ TEST_P(composition, letter_and_mark_compose_in_one_call_and_across_calls)
         EXPECT_EQ(second.out, hex_bytes(s.code) + hex_bytes("41"));
         EXPECT_EQ(second.result, 0u);
 
-        // A byte-order mark between them, at the end of the first call.
+        // U+FEFF between them ends the sequence wherever a call ends: the
+        // letter is written alone and the mark has no code ("?").
+        const bytes alone = hex_bytes(s.letter == 0xCA ? "88 66 3F" : "88 A7 3F");
+        EXPECT_EQ(call(open(), encode(form(), {s.letter, 0xFEFF, s.mark})).out, alone);
         cd = open();
-        call(cd, encode(form(), {s.letter, 0xFEFF}));
-        EXPECT_EQ(call(cd, encode(form(), {s.mark})).out, hex_bytes(s.code));
+        call_result up_to_feff = call(cd, encode(form(), {s.letter, 0xFEFF}));
+        EXPECT_EQ(up_to_feff.out + call(cd, encode(form(), {s.mark})).out, alone);
+        cd = open();
+        call(cd, letter);
+        EXPECT_EQ(call(cd, encode(form(), {0xFEFF, s.mark})).out, alone);
     }
 }
 
