@@ -281,6 +281,8 @@ ICV_LANE_OP void search_lockstep(const code_pair *tab, int32_t last, const uint3
  * batches: 4 lanes x 5, 7.1 ns a lookup; 4 x 8 with 32 registers, 6.1;
  * 8 lanes gathered x 5, 5.7; x 8 with 32 registers, 5.6, and better on
  * short batches, whose tail takes fewer groups. More groups gained nothing.
+ * Reproduce with icv_bench's lookup_* benchmarks (bench/lookup_bench.cpp),
+ * each kernel forced by ICV_FAST_KERNEL (bench/RESULTS.md).
  */
 void search_avx2(const code_pair *tab, int32_t last, const uint32_t *keys, size_t n, int32_t *rows)
 {

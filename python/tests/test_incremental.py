@@ -288,7 +288,7 @@ class Streams(unittest.TestCase):
 
         def codecs_open_alone(path, text):
             # Closes the file itself, never the writer: the letter is lost,
-            # as with Python's big5hkscs (the README says what keeps it).
+            # as with Python's big5hkscs (docs/python.md says what keeps it).
             with codecs.open(path, "w", "big5hkscs2008") as f:
                 f.write(text)
 
