@@ -19,8 +19,8 @@ Skipped, and counted by reason: tests that run no program of this build
 (cmake scripts, scripts given only libraries or folders), tests that run
 valgrind themselves, and programs that define malloc themselves or scripts
 that preload such a library (allocation-failure tests), whose allocator
-valgrind would replace. Runs ICV_JOBS tests
-at once (default: the CPUs this process may run on), the largest first.
+valgrind would replace. Runs ICV_JOBS tests at once (default: the CPUs this
+process may run on), the largest first.
 Exit status 1 when valgrind reports an error or a test fails, else 0.
 """
 import collections
@@ -31,6 +31,7 @@ import json
 import os
 import re
 import shlex
+import shutil
 import struct
 import subprocess
 import sys
@@ -44,10 +45,12 @@ VALGRIND = [
 ]
 
 
-# What the launcher of a script's programs passes: the program's own exit
-# status stays as it is (the script checks it), the report goes to a file per
-# process whose ERROR SUMMARY line says whether there were errors.
-LAUNCHED = [a for a in VALGRIND if a not in ("--error-exitcode=1", "--quiet")]
+# What the launcher of a script's programs runs: the program's own exit status
+# stays as it is (the script checks it), the report goes to a file per process
+# whose ERROR SUMMARY line says whether there were errors. valgrind by its full
+# path: some scripts run programs with another PATH or as another user.
+LAUNCHED = [shutil.which("valgrind") or "valgrind"] + [
+    a for a in VALGRIND[1:] if a not in ("--error-exitcode=1", "--quiet")]
 
 
 @functools.lru_cache(maxsize=None)
