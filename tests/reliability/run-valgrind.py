@@ -267,15 +267,20 @@ def main(argv):
         print("%-60s skipped: %s" % (name, why))
 
     print("%d runs, %d failed, %.0fs" % (len(runs) - skipped_runs, len(failed), time.time() - start))
-    launched = sum(r.counts.get("valgrind", 0) for r in scripts)
-    print("%d script tests, their programs run %d times under valgrind" % (len(scripts), launched))
+    if scripts:
+        launched = sum(r.counts.get("valgrind", 0) for r in scripts)
+        print("%d script tests, their programs run %d times under valgrind" % (len(scripts), launched))
     for r in scripts:
         if r.counts.get("valgrind") == 0:
             print("  %s: no run under valgrind (the programs it ran are not the ones given)" % r.name)
     if skipped:
         print("%d tests skipped:" % len(skipped))
-        for why, n in collections.Counter(why for _, why in skipped).most_common():
-            print("  %4d  %s" % (n, why))
+        by_reason = collections.defaultdict(list)
+        for name, why in skipped:
+            by_reason[why].append(name)
+        for why, names in sorted(by_reason.items(), key=lambda r: -len(r[1])):
+            shown = ", ".join(names[:3]) + (" and %d more" % (len(names) - 3) if len(names) > 3 else "")
+            print("  %4d  %s  (%s)" % (len(names), why, shown))
     return 1 if failed else 0
 
 
