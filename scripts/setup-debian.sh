@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs on Debian what the project needs (written for Debian 12; the names
-# hold on later releases too):
+# Installs on Debian 12 what the project needs (the names are those of Debian 13
+# too, and clang's runtime follows the clang installed):
 #
 #   scripts/setup-debian.sh demo    the compiler, CMake and Ninja, and xxd: enough
 #                                   for scripts/demo.sh
