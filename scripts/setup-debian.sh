@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
-# Installs on Debian 12 what the project needs:
+# Installs on Debian 12 what the project needs (the names are those of Debian 13
+# too, and clang's runtime follows the clang installed):
 #
 #   scripts/setup-debian.sh demo    the compiler, CMake and Ninja, and xxd: enough
 #                                   for scripts/demo.sh
 #   scripts/setup-debian.sh         all of it: also what the tests, the sanitizer,
 #                                   valgrind and fuzzing runs and the benchmarks need
 #
-# Safe to run again: packages already present are skipped.
+# Only the packages named are installed, not what they recommend: each one a
+# build, a test or a benchmark uses is named here. Safe to run again: packages
+# already present are skipped.
 set -euo pipefail
 
 demo=(g++ cmake ninja-build xxd)
-rest=(pkg-config python3
+rest=(pkg-config python3 git
       # the Python package: its build (headers, setuptools) and its test environments
       python3-dev python3-setuptools python3-venv
-      libgtest-dev libgmock-dev valgrind clang libclang-rt-14-dev clang-format
+      libgtest-dev libgmock-dev valgrind clang clang-format
       libbenchmark-dev libicu-dev
+      # the installed man page, rendered by the install test
+      man-db
+      # glibc's locale sources, which the transliteration data is derived from
+      locales
       # ICU's uconv and GNU time, for bench/compare_tools.sh
       icu-devtools time
       # The real clients of the tests: vim and gettext's msgconv through the gconv adapter
@@ -28,13 +35,25 @@ case ${1:-all} in
   *) echo "usage: $0 [demo|all]" >&2; exit 2 ;;
 esac
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-"${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "${missing[@]}"
+updated=
+install_missing() {
+  local p missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
+  [ -n "$updated" ] || { "${as_root[@]}" apt-get update -qq; updated=1; }
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+install_missing "${packages[@]}"
+
+# clang's runtime (libFuzzer, the sanitizers) is packaged per major version:
+# the one of the clang that `clang` runs.
+if [ "${1:-all}" = all ]; then
+  clang_major=$(clang -dumpversion)
+  install_missing "libclang-rt-${clang_major%%.*}-dev"
+fi

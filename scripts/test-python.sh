@@ -9,7 +9,8 @@
 # Default: Debian's /usr/bin/python3 (built through setuptools) and the newest
 # CPython 3.9+ of pyenv (3.12 and later have no setuptools: built directly).
 # ICV_PYTHONS=all: every CPython 3.9+ under pyenv's versions and in /usr/bin.
-# The tests compare with the C modules of build/default (built when missing).
+# The tests compare with the C modules of build/default, built first.
+# ICV_JOBS=<n> sets the build's parallel jobs (default: the CPUs this process may run on).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -37,21 +38,22 @@ if [ ${#pythons[@]} -eq 0 ]; then
   fi
 fi
 
-if [ ! -f "build/default/modules/UTF-32LE%BIG5-HKSCS2008.so" ] ||
-   [ ! -f "build/default/modules/BIG5-HKSCS2008%UTF-32LE.so" ]; then
-  cmake --preset default >/dev/null
-  cmake --build --preset default -j "${JOBS:-6}"
-fi
+# The build is brought up to date first (nothing to do when it is).
+[ -f build/default/CMakeCache.txt ] || cmake --preset default >/dev/null
+cmake --build --preset default -j "${ICV_JOBS:-$(nproc)}"
 export ICV_MODULE_DIR="$root/build/default/modules"
 
 # Files that an install could touch outside the environment: the user's and
-# the interpreter's own site-packages, the source folder itself.
+# the interpreter's own site-packages, the source folder itself. Sorted as a
+# whole, for comm.
 outside_listing() {
   local py=$1
-  for dir in $("$py" -c 'import site, sysconfig; print(site.getusersitepackages()); print(sysconfig.get_paths()["purelib"]); print(sysconfig.get_paths()["platlib"])'); do
-    [ -d "$dir" ] && find "$dir" -maxdepth 2 2>/dev/null | sort
-  done
-  git -C "$root" status --porcelain --ignored -- python
+  {
+    for dir in $("$py" -c 'import site, sysconfig; print(site.getusersitepackages()); print(sysconfig.get_paths()["purelib"]); print(sysconfig.get_paths()["platlib"])'); do
+      [ -d "$dir" ] && find "$dir" -maxdepth 2 2>/dev/null
+    done
+    git -C "$root" status --porcelain --ignored -- python
+  } | sort
 }
 
 for py in "${pythons[@]}"; do
@@ -68,7 +70,9 @@ for py in "${pythons[@]}"; do
   before_outside=$(outside_listing "$py")
   before_venv=$(cd "$venv" && find . | sort)
 
-  "$venv/bin/python" -m pip install -q --no-build-isolation --no-cache-dir "$root/python"
+  # The build backend runs from python/: no bytecode cache of it left there.
+  PYTHONDONTWRITEBYTECODE=1 \
+    "$venv/bin/python" -m pip install -q --no-build-isolation --no-cache-dir "$root/python"
   # From a folder outside the tree, so that the installed package is the one tested.
   (cd "$venv" && "$venv/bin/python" -B -m unittest discover -s "$root/python/tests" -t "$root/python/tests")
   "$venv/bin/python" -m pip uninstall -q -y big5hkscs2008

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Builds everything and runs every check, stage by stage:
+#   format    every committed C/C++ file is clang-format clean (the committed .clang-format);
 #   default   the default build and its whole test suite;
 #   asan      the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   tsan      the threads test under ThreadSanitizer;
-#   valgrind  the tests of the default build once under valgrind memcheck;
+#   valgrind  the tests of the default build once under valgrind memcheck, the
+#             script tests (icvconv's) with the programs they run under it;
 #   fuzz      a one-minute fuzzing campaign from the committed seeds;
 #   python    the Python package installed into a virtual environment, tested, uninstalled.
 #
 #   scripts/test.sh [stage...]       all stages when none is named
 #
-# Prints each stage, each suite's summary and the failures in full; the whole
-# output of every build and test goes to build/test.log. Exit status 1 when a
+# Prints each stage, each suite's summary (with how many tests were skipped and
+# why) and the failures in full; the whole output of every build and test goes
+# to build/test.log. Exit status 1 when a
 # stage fails (the later stages still run). ICV_JOBS=<n> sets the parallel jobs
 # of builds and tests (default: the CPUs this process may run on).
 #
@@ -20,7 +23,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_stages=(default asan tsan valgrind fuzz python)
+all_stages=(format default asan tsan valgrind fuzz python)
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")
 for s in "${stages[@]}"; do
@@ -37,19 +40,19 @@ log=build/test.log
 : >"$log"
 echo "Full output: $log"
 
-# The failed tests of a ctest run, each with its whole output, from the JUnit file.
-print_failed_tests() {
-  [ -f "$1" ] || return 0
-  python3 - "$1" <<'EOF'
-import sys
-import xml.etree.ElementTree as ET
-for case in ET.parse(sys.argv[1]).getroot().iter("testcase"):
-    if case.get("status") in ("fail", "failed") or case.find("failure") is not None:
-        failure = case.find("failure")
-        why = failure.get("message", "") if failure is not None else ""
-        print("--- %s (%s)" % (case.get("name"), why or "failed"))
-        print((case.findtext("system-out") or "").rstrip())
-EOF
+# Every committed C/C++ file through clang-format: the files that are not clean.
+check_format() {
+  local f checked=0 unclean=()
+  while IFS= read -r -d '' f; do
+    checked=$((checked + 1))
+    clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || unclean+=("$f")
+  done < <(git ls-files -z -- '*.c' '*.h' '*.cc' '*.cpp' '*.hpp')
+  echo "$(clang-format --version | sed 's/^.*clang-format version /clang-format /'):" \
+    "$checked files, ${#unclean[@]} not clean"
+  [ ${#unclean[@]} -eq 0 ] || {
+    printf 'not clang-format clean (fix with clang-format -i): %s\n' "${unclean[@]}"
+    return 1
+  }
 }
 
 # What a failed stage shows: build and configure errors, then what the stage itself reports.
@@ -58,11 +61,13 @@ print_failure() {
   sed -n '/^FAILED: /,/^ninja: build stopped/p' "$part"
   grep -A 20 '^CMake Error' "$part" || true
   case $stage in
+    format) grep '^not clang-format clean' "$part" || true ;;
     default | asan | tsan)
       sed -n '/^The following tests FAILED:/,/^$/p' "$part"
-      print_failed_tests "build/$stage/Testing/results.xml"
+      scripts/ctest-report.py failed "build/$stage/Testing/results.xml"
       ;;
-    valgrind) grep -Ev '  ok  [0-9.]+s$|  skipped: ' "$part" || true ;;
+    valgrind) sed '/^[0-9]* runs, [0-9]* failed/,$d' "$part" | grep -Ev '  ok  [0-9.]+s$|  skipped: ' ||
+      true ;;
     fuzz) grep -Ev "^(#[0-9]+"$'\t'"|INFO: |\[[0-9]+/[0-9]+\] |stat::|Dictionary: )" "$part" ||
       true ;;
     python) tail -n 80 "$part" ;;
@@ -73,8 +78,12 @@ print_failure() {
 print_summary() {
   local stage=$1 part=$2
   case $stage in
-    default | asan | tsan) grep -E '^[0-9]+% tests passed|^Total Test time' "$part" || true ;;
-    valgrind) grep -E '^[0-9]+ runs, [0-9]+ failed' "$part" || true ;;
+    format) grep '^clang-format ' "$part" || true ;;
+    default | asan | tsan)
+      grep -E '^[0-9]+% tests passed|^Total Test time' "$part" || true
+      scripts/ctest-report.py skipped "build/$stage/Testing/results.xml"
+      ;;
+    valgrind) sed -n '/^[0-9]* runs, [0-9]* failed/,$p' "$part" ;;
     fuzz) grep -E '^Done [0-9]+ runs|^stat::number_of_executed_units|^stat::new_units_added' \
       "$part" || true ;;
     python) grep -E '^=== |^Ran [0-9]+ tests|^OK|^FAILED|left behind' "$part" || true ;;
@@ -84,6 +93,7 @@ print_summary() {
 run_stage() {
   local stage=$1
   case $stage in
+    format) check_format ;;
     default | asan | tsan) rm -f "build/$stage/Testing/results.xml"
       cmake --workflow --preset "$stage" ;;
     valgrind)
@@ -97,6 +107,7 @@ run_stage() {
 }
 
 declare -A titles=(
+  [format]="clang-format over the committed C/C++ files"
   [default]="default build and tests"
   [asan]="AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
   [tsan]="ThreadSanitizer: handles on many threads"
