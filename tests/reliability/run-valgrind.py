@@ -139,9 +139,14 @@ def write_launcher(path, program, logs):
     """A program that runs `program` under valgrind with its report in `logs`."""
     q = shlex.quote
     with open(path, "w") as f:
-        f.write("#!/bin/sh\n"
-                'exec %s --log-file=%s/valgrind.%%p.log %s "$@"\n'
-                % (" ".join(map(q, LAUNCHED)), q(logs), q(program)))
+        # The report goes through a descriptor opened here, far above the
+        # standard ones: with --log-file valgrind's own file takes the place
+        # of a standard descriptor the test closed, so the program would find
+        # it open. exec keeps the process, so $$ is the program's pid.
+        f.write("#!/bin/bash\n"
+                'exec 199>>%s/valgrind.$$.log\n'
+                'exec %s --log-fd=199 %s "$@"\n'
+                % (q(logs), " ".join(map(q, LAUNCHED)), q(program)))
     os.chmod(path, 0o755)
 
 
@@ -163,8 +168,8 @@ def run_script(run, work):
     for log in reports_seen:
         with open(log, errors="replace") as f:
             text = f.read()
-        m = re.search(r"ERROR SUMMARY: (\d+) errors", text)
-        if m and int(m.group(1)) > 0:
+        # A process that forks without exec shares its report.
+        if any(int(n) > 0 for n in re.findall(r"ERROR SUMMARY: (\d+) errors", text)):
             reports.append(text)
     run.counts["valgrind"] = len(reports_seen)
     if reports:
