@@ -11,7 +11,7 @@
 #include "codec_test_support.h"
 #include "encodings/BIG5-HKSCS2008.h"
 #include "icv/generic_iconv.h"
-#include "tables/decoding_reference.h"
+#include "decoding_reference.h"
 
 namespace
 {

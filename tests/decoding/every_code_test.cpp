@@ -9,7 +9,7 @@
 
 #include "decoding_modules.h"
 #include "icv/behavior_flags.h"
-#include "tables/decoding_reference.h"
+#include "decoding_reference.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "module_api.h"
+#include "raw_module.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "module_api.h"
+#include "raw_module.h"
 
 namespace
 {

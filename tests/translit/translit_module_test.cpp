@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "generic_iconv/engine_internal.h"
-#include "module_api.h"
+#include "raw_module.h"
 
 namespace
 {

@@ -6,8 +6,8 @@
 // (each call consumes input, writes output or fails). Breaches are collected
 // as text, so that the GoogleTest suites and the fuzz target can both judge
 // them. No GoogleTest here.
-#ifndef ICV_TESTS_RELIABILITY_CONVERSION_DRIVER_H
-#define ICV_TESTS_RELIABILITY_CONVERSION_DRIVER_H
+#ifndef ICV_TESTS_SUPPORT_CONVERSION_DRIVER_H
+#define ICV_TESTS_SUPPORT_CONVERSION_DRIVER_H
 
 #include <errno.h>
 #include <stddef.h>
