@@ -52,7 +52,7 @@ TEST_P(unicode_form_test, replacement_character_is_u_fffd)
     uint32_t inc = UNTOUCHED;
     ASSERT_EQ(desc.ucs4_to_inc(&inc, desc.non_id_chars, 4), 4);
     EXPECT_EQ(write_all(desc, {inc}),
-              glibc_convert(GetParam().name, "UTF-32BE", utf32be_bytes({0xFFFD})));
+              glibc_converted(utf32be_bytes({0xFFFD}), GetParam().name, "UTF-32BE"));
 }
 
 struct translation_case {
@@ -149,7 +149,7 @@ TEST_P(unicode_form_test, u_feff_produces_nothing_anywhere)
     }
     EXPECT_EQ(chars, (std::vector<uint32_t>{0x41, 0x20021}));
     EXPECT_EQ(write_all(desc, {0x41}),
-              glibc_convert(GetParam().name, "UTF-32BE", utf32be_bytes({0x41})));
+              glibc_converted(utf32be_bytes({0x41}), GetParam().name, "UTF-32BE"));
 }
 
 // Prefixes and digits are compared as code points, so hex text in any form

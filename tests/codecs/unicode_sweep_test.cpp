@@ -33,7 +33,7 @@ TEST_P(unicode_sweep, every_scalar_value_round_trips)
             scalars.push_back(u);
 
     const std::vector<unsigned char> bytes = write_all(desc, scalars);
-    ASSERT_TRUE(bytes == glibc_convert(GetParam().name, "UTF-32BE", utf32be_bytes(scalars)));
+    ASSERT_TRUE(bytes == glibc_converted(utf32be_bytes(scalars), GetParam().name, "UTF-32BE"));
 
     generic_iconv_state st{};
     size_t pos = 0;
