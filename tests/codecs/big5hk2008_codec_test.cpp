@@ -48,62 +48,47 @@ TEST(big5hk2008_pinc_tables, are_inverse_and_ordered)
     }
 }
 
-struct read_case {
-    std::vector<unsigned char> in;
-    int consumed;
-    int err;
-    uint32_t inc; // UNTOUCHED: not written
-};
-
 TEST(big5hk2008_read, char_cases)
 {
-    const read_case cases[] = {
-        {{0xA4, 0x40}, 2, 0, 0xA440},
-        {{0x41, 0x42}, 1, 0, 0x41},
-        {{0x41}, 1, 0, 0x41},
-        {{0x00}, 1, 0, 0},
-        {{0x7F}, 1, 0, 0x7F},
-        {{0x81, 0x40}, 2, 0, 0x8140},
-        {{0xA4, 0x7E}, 2, 0, 0xA47E},
-        {{0xA4, 0xA1}, 2, 0, 0xA4A1},
-        {{0xFE, 0xFE}, 2, 0, 0xFEFE},
-        {{0x88, 0x62}, 2, 0, 0xFFFF0002},
-        {{0x88, 0x64}, 2, 0, 0xFFFF0003},
-        {{0x88, 0xA3}, 2, 0, 0xFFFF0000},
-        {{0x88, 0xA5}, 2, 0, 0xFFFF0001},
-        {{0x88, 0x63}, 2, 0, 0x8863},
-        {{0xA4, 0x41}, 2, 0, 0xA441}, // an ASCII-range trail byte
-        // a lead byte cut off by the end of the input
-        {{0xA4}, 0, EINVAL, UNTOUCHED},
-        {{0x81}, 0, EINVAL, UNTOUCHED},
-        {{0xFE}, 0, EINVAL, UNTOUCHED},
-        {{0x80}, 1, EILSEQ, UNTOUCHED},
-        {{0xFF}, 1, EILSEQ, UNTOUCHED},
-        {{0x80, 0x40}, 1, EILSEQ, UNTOUCHED},
-        {{0xFF, 0x40}, 1, EILSEQ, UNTOUCHED},
-        // a lead byte before an ASCII byte is illegal alone: the ASCII byte is
-        // read again as a character
-        {{0xA4, 0x0A}, 1, EILSEQ, UNTOUCHED},
-        {{0xA4, 0x00}, 1, EILSEQ, UNTOUCHED},
-        {{0xA4, 0x22}, 1, EILSEQ, UNTOUCHED},
-        {{0xA4, 0x3C}, 1, EILSEQ, UNTOUCHED},
-        {{0xA4, 0x3F}, 1, EILSEQ, UNTOUCHED},
-        {{0xA4, 0x7F}, 1, EILSEQ, UNTOUCHED},
-        // a bad trail byte from 80 up goes with its lead
-        {{0xA4, 0x80}, 2, EILSEQ, UNTOUCHED},
-        {{0xA4, 0xA0}, 2, EILSEQ, UNTOUCHED},
-        {{0xA4, 0xFF}, 2, EILSEQ, UNTOUCHED},
-        {{0x81, 0x80}, 2, EILSEQ, UNTOUCHED},
-    };
-    for (const read_case &c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.in));
-        guarded_buffer in(c.in.data(), c.in.size());
-        generic_iconv_state st{};
-        uint32_t inc = UNTOUCHED;
-        EXPECT_EQ(big5hk.read_char(&st, in.data(), c.in.size(), &inc), c.consumed);
-        EXPECT_EQ(st._errno, c.err);
-        EXPECT_EQ(inc, c.inc);
-    }
+    expect_reads(big5hk, generic_iconv_state{},
+                 {
+                     {{0xA4, 0x40}, 2, 0, 0xA440},
+                     {{0x41, 0x42}, 1, 0, 0x41},
+                     {{0x41}, 1, 0, 0x41},
+                     {{0x00}, 1, 0, 0},
+                     {{0x7F}, 1, 0, 0x7F},
+                     {{0x81, 0x40}, 2, 0, 0x8140},
+                     {{0xA4, 0x7E}, 2, 0, 0xA47E},
+                     {{0xA4, 0xA1}, 2, 0, 0xA4A1},
+                     {{0xFE, 0xFE}, 2, 0, 0xFEFE},
+                     {{0x88, 0x62}, 2, 0, 0xFFFF0002},
+                     {{0x88, 0x64}, 2, 0, 0xFFFF0003},
+                     {{0x88, 0xA3}, 2, 0, 0xFFFF0000},
+                     {{0x88, 0xA5}, 2, 0, 0xFFFF0001},
+                     {{0x88, 0x63}, 2, 0, 0x8863},
+                     {{0xA4, 0x41}, 2, 0, 0xA441}, // an ASCII-range trail byte
+                     // a lead byte cut off by the end of the input
+                     {{0xA4}, 0, EINVAL, UNTOUCHED},
+                     {{0x81}, 0, EINVAL, UNTOUCHED},
+                     {{0xFE}, 0, EINVAL, UNTOUCHED},
+                     {{0x80}, 1, EILSEQ, UNTOUCHED},
+                     {{0xFF}, 1, EILSEQ, UNTOUCHED},
+                     {{0x80, 0x40}, 1, EILSEQ, UNTOUCHED},
+                     {{0xFF, 0x40}, 1, EILSEQ, UNTOUCHED},
+                     // a lead byte before an ASCII byte is illegal alone: the ASCII byte is
+                     // read again as a character
+                     {{0xA4, 0x0A}, 1, EILSEQ, UNTOUCHED},
+                     {{0xA4, 0x00}, 1, EILSEQ, UNTOUCHED},
+                     {{0xA4, 0x22}, 1, EILSEQ, UNTOUCHED},
+                     {{0xA4, 0x3C}, 1, EILSEQ, UNTOUCHED},
+                     {{0xA4, 0x3F}, 1, EILSEQ, UNTOUCHED},
+                     {{0xA4, 0x7F}, 1, EILSEQ, UNTOUCHED},
+                     // a bad trail byte from 80 up goes with its lead
+                     {{0xA4, 0x80}, 2, EILSEQ, UNTOUCHED},
+                     {{0xA4, 0xA0}, 2, EILSEQ, UNTOUCHED},
+                     {{0xA4, 0xFF}, 2, EILSEQ, UNTOUCHED},
+                     {{0x81, 0x80}, 2, EILSEQ, UNTOUCHED},
+                 });
 }
 
 // Every first byte and every pair: the byte format, all of it.

@@ -34,42 +34,27 @@ protected:
     generic_iconv_state st{};
 };
 
-struct read_case {
-    std::vector<unsigned char> in;
-    int consumed;
-    int err;
-    uint32_t inc; // UNTOUCHED: not written
-};
-
 TEST_F(ucs2_handle, read_char_cases)
 {
-    const read_case cases[] = {
-        {{0x00, 0x41}, 2, 0, 0x41},
-        {{0x00, 0x00}, 2, 0, 0},
-        {{0x00, 0x41, 0x00, 0x42}, 2, 0, 0x41},
-        {{0x4E, 0x00}, 2, 0, 0x4E00},
-        {{0xD7, 0xFF}, 2, 0, 0xD7FF},
-        {{0xE0, 0x00}, 2, 0, 0xE000},
-        {{0xFF, 0xFD}, 2, 0, 0xFFFD},
-        {{0xFE, 0xFF}, 2, 0, ICV_NO_CHAR},
-        {{0xFF, 0xFE}, 2, EILSEQ, UNTOUCHED},
-        {{0xFF, 0xFF}, 2, EILSEQ, UNTOUCHED},
-        {{0xD8, 0x00}, 2, EILSEQ, UNTOUCHED},
-        {{0xDB, 0xFF}, 2, EILSEQ, UNTOUCHED},
-        {{0xDC, 0x00}, 2, EILSEQ, UNTOUCHED},
-        {{0xDF, 0xFF}, 2, EILSEQ, UNTOUCHED},
-        {{0x00}, 0, EINVAL, UNTOUCHED},
-        {{0xFE}, 0, EINVAL, UNTOUCHED},
-    };
-    for (const read_case &c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.in));
-        guarded_buffer in(c.in.data(), c.in.size());
-        st._errno = 0;
-        uint32_t inc = UNTOUCHED;
-        EXPECT_EQ(ucs2.read_char(&st, in.data(), c.in.size(), &inc), c.consumed);
-        EXPECT_EQ(st._errno, c.err);
-        EXPECT_EQ(inc, c.inc);
-    }
+    expect_reads(ucs2, st,
+                 {
+                     {{0x00, 0x41}, 2, 0, 0x41},
+                     {{0x00, 0x00}, 2, 0, 0},
+                     {{0x00, 0x41, 0x00, 0x42}, 2, 0, 0x41},
+                     {{0x4E, 0x00}, 2, 0, 0x4E00},
+                     {{0xD7, 0xFF}, 2, 0, 0xD7FF},
+                     {{0xE0, 0x00}, 2, 0, 0xE000},
+                     {{0xFF, 0xFD}, 2, 0, 0xFFFD},
+                     {{0xFE, 0xFF}, 2, 0, ICV_NO_CHAR},
+                     {{0xFF, 0xFE}, 2, EILSEQ, UNTOUCHED},
+                     {{0xFF, 0xFF}, 2, EILSEQ, UNTOUCHED},
+                     {{0xD8, 0x00}, 2, EILSEQ, UNTOUCHED},
+                     {{0xDB, 0xFF}, 2, EILSEQ, UNTOUCHED},
+                     {{0xDC, 0x00}, 2, EILSEQ, UNTOUCHED},
+                     {{0xDF, 0xFF}, 2, EILSEQ, UNTOUCHED},
+                     {{0x00}, 0, EINVAL, UNTOUCHED},
+                     {{0xFE}, 0, EINVAL, UNTOUCHED},
+                 });
 }
 
 // Every unit reads by itself: a U+FEFF anywhere is consumed without output.
