@@ -38,6 +38,26 @@ struct read_case {
     uint32_t inc; // UNTOUCHED: not written
 };
 
+// The bytes the codec writes for `len` bytes of UCS-4 values (a descriptor's
+// replacement or hex prefix), each value through ucs4_to_inc and
+// output_char as the engine writes them; fails the test when one is not
+// written.
+inline std::vector<unsigned char> written_ucs4(const encoding_desc &desc, generic_iconv_state &st,
+                                               const uint32_t *ucs4, size_t len)
+{
+    std::vector<unsigned char> out;
+    for (size_t i = 0; i < len / 4; i++) {
+        uint32_t inc = UNTOUCHED;
+        EXPECT_EQ(desc.ucs4_to_inc(&inc, ucs4 + i, 4), 4) << std::hex << ucs4[i];
+        unsigned char b[8];
+        const int n = desc.output_char(&st, inc, b, sizeof b);
+        EXPECT_GT(n, 0) << std::hex << ucs4[i];
+        if (n > 0)
+            out.insert(out.end(), b, b + n);
+    }
+    return out;
+}
+
 // Runs each case on a copy of `st` with no error set, reading from a buffer
 // that ends at an unreadable page.
 inline void expect_reads(const encoding_desc &desc, const generic_iconv_state &st,

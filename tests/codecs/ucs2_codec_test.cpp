@@ -258,17 +258,30 @@ const hex_case HEX_CASES[] = {
     {0xFF10, -1}, {0xFF21, -1}, {0xFFFF0030, -1}, {0xFFFFFFFF, -1},
 };
 
-// The replacement character and the two hex prefixes that the engine reads
-// from both descriptors.
+// The replacement character and the two hex prefixes that the engine takes
+// from both descriptors, as the codecs write them: ASCII text.
 TEST(descriptors, replacement_is_a_question_mark_and_prefixes_are_il_and_ni)
 {
-    for (const encoding_desc *desc : {&ucs2be_desc, &big5hk2008_desc}) {
-        ASSERT_EQ(desc->non_id_chars_len, 4u);
-        EXPECT_EQ(desc->non_id_chars[0], 0x3Fu);
-        EXPECT_EQ(std::vector<uint32_t>(desc->non_id_prefix, desc->non_id_prefix + 4),
-                  (std::vector<uint32_t>{'N', 'I', '-', '-'}));
-        EXPECT_EQ(std::vector<uint32_t>(desc->illegal_prefix, desc->illegal_prefix + 4),
-                  (std::vector<uint32_t>{'I', 'L', '-', '-'}));
+    const struct {
+        const encoding_desc *desc;
+        std::vector<unsigned char> question_mark, ni, il;
+    } rows[] = {
+        {&ucs2be_desc,
+         {0x00, '?'},
+         {0, 'N', 0, 'I', 0, '-', 0, '-'},
+         {0, 'I', 0, 'L', 0, '-', 0, '-'}},
+        {&big5hk2008_desc, {'?'}, {'N', 'I', '-', '-'}, {'I', 'L', '-', '-'}},
+    };
+    for (const auto &r : rows) {
+        const encoding_desc &d = *r.desc;
+        generic_iconv_state st{};
+        if (d.init_udata) {
+            ASSERT_EQ(d.init_udata(&st.to_enc_udata), 1);
+        }
+        EXPECT_EQ(written_ucs4(d, st, d.non_id_chars, d.non_id_chars_len), r.question_mark);
+        EXPECT_EQ(written_ucs4(d, st, d.non_id_prefix, d.non_id_prefix_len), r.ni);
+        EXPECT_EQ(written_ucs4(d, st, d.illegal_prefix, d.illegal_prefix_len), r.il);
+        free(st.to_enc_udata);
     }
 }
 

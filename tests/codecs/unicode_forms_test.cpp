@@ -26,24 +26,14 @@ protected:
 INSTANTIATE_TEST_SUITE_P(forms, unicode_form_test, ::testing::ValuesIn(UNICODE_FORMS),
                          unicode_form_test_name);
 
-TEST_P(unicode_form_test, constant_slots)
+// The two hex prefixes the engine takes from the descriptor, as the codec
+// writes them: "NI--" and "IL--" in the form.
+TEST_P(unicode_form_test, hex_prefixes_are_written_as_ascii_text)
 {
-    ASSERT_EQ(desc.non_id_chars_len, 4u);
-    EXPECT_EQ(desc.non_id_chars[0], 0xFFFDu);
-    ASSERT_EQ(desc.non_id_prefix_len, 16u);
-    ASSERT_EQ(desc.illegal_prefix_len, 16u);
-    EXPECT_EQ(std::vector<uint32_t>(desc.non_id_prefix, desc.non_id_prefix + 4),
-              (std::vector<uint32_t>{'N', 'I', '-', '-'}));
-    EXPECT_EQ(std::vector<uint32_t>(desc.illegal_prefix, desc.illegal_prefix + 4),
-              (std::vector<uint32_t>{'I', 'L', '-', '-'}));
-    EXPECT_EQ(desc.init_udata, nullptr);
-    EXPECT_EQ(desc.pre_convert, nullptr);
-    EXPECT_EQ(desc.post_convert, nullptr);
-    EXPECT_EQ(desc.read_wchar, nullptr);
-    EXPECT_EQ(desc.output_wchar, nullptr);
-    EXPECT_EQ(desc.output_reset, nullptr);
-    EXPECT_NE(desc.read_char, nullptr);
-    EXPECT_NE(desc.output_char, nullptr);
+    EXPECT_EQ(written_ucs4(desc, st, desc.non_id_prefix, desc.non_id_prefix_len),
+              glibc_converted(utf32be_bytes({'N', 'I', '-', '-'}), GetParam().name, "UTF-32BE"));
+    EXPECT_EQ(written_ucs4(desc, st, desc.illegal_prefix, desc.illegal_prefix_len),
+              glibc_converted(utf32be_bytes({'I', 'L', '-', '-'}), GetParam().name, "UTF-32BE"));
 }
 
 // The replacement U+FFFD is written as the form's own bytes.
