@@ -36,7 +36,7 @@ uint32_t pinc_of_code(uint32_t code)
     return code;
 }
 
-TEST(big5hk2008_pinc_tables, are_inverse_and_ordered)
+TEST(Big5hk2008PincTables, AreInverseAndOrdered)
 {
     for (int i = 0; i < 4; i++) {
         EXPECT_EQ(pinc_hkscs2008_tab[i].key, 0xFFFF0000u + (uint32_t)i);
@@ -48,7 +48,7 @@ TEST(big5hk2008_pinc_tables, are_inverse_and_ordered)
     }
 }
 
-TEST(big5hk2008_read, char_cases)
+TEST(Big5hk2008Read, CharCases)
 {
     expect_reads(big5hk, generic_iconv_state{},
                  {
@@ -92,7 +92,7 @@ TEST(big5hk2008_read, char_cases)
 }
 
 // Every first byte and every pair: the byte format, all of it.
-TEST(big5hk2008_read, every_first_byte_and_pair)
+TEST(Big5hk2008Read, EveryFirstByteAndPair)
 {
     for (unsigned first = 0; first <= 0xFF; first++) {
         for (unsigned second = 0; second <= 0xFF; second++) {
@@ -129,7 +129,7 @@ struct output_case {
     std::vector<unsigned char> out;
 };
 
-TEST(big5hk2008_output, char_cases)
+TEST(Big5hk2008Output, CharCases)
 {
     const output_case cases[] = {
         {0x41, 1, 1, 0, {0x41}},
@@ -162,7 +162,7 @@ TEST(big5hk2008_output, char_cases)
 }
 
 // What the reader makes of a character, the writer turns back into its bytes.
-TEST(big5hk2008_output, writes_back_every_character_read)
+TEST(Big5hk2008Output, WritesBackEveryCharacterRead)
 {
     std::vector<std::vector<unsigned char>> chars;
     for (unsigned b = 0; b < 0x80; b++)
@@ -187,7 +187,7 @@ struct to_inc_case {
     uint32_t inc; // UNTOUCHED: not written
 };
 
-TEST(big5hk2008_ucs4_to_inc, cases)
+TEST(Big5hk2008Ucs4ToInc, Cases)
 {
     const to_inc_case cases[] = {
         {0x0000, 4, 0x0000},
@@ -225,7 +225,7 @@ TEST(big5hk2008_ucs4_to_inc, cases)
 }
 
 // The length is not looked at: one value is taken whatever it says.
-TEST(big5hk2008_ucs4_to_inc, takes_one_value_whatever_the_length)
+TEST(Big5hk2008Ucs4ToInc, TakesOneValueWhateverTheLength)
 {
     const uint32_t s[3] = {0x4E00, 0x41, 0x42};
     for (size_t len : {0, 4, 8, 12}) {
@@ -238,7 +238,7 @@ TEST(big5hk2008_ucs4_to_inc, takes_one_value_whatever_the_length)
 // Every code point from U+0080 up to the pinc range: it has an inc exactly when
 // the table holds it, that inc is the value of one of its rows, and the
 // writer and the reader carry it as a two-byte character.
-TEST(big5hk2008_ucs4_to_inc, every_code_point_against_the_mapping_table)
+TEST(Big5hk2008Ucs4ToInc, EveryCodePointAgainstTheMappingTable)
 {
     std::map<uint32_t, std::set<uint32_t>> rows;
     for (const code_pair &row : unicode_big5hk2008_tab)
@@ -274,7 +274,7 @@ TEST(big5hk2008_ucs4_to_inc, every_code_point_against_the_mapping_table)
     EXPECT_EQ(mapped, rows_taken);
 }
 
-TEST(big5hk2008_inc_to_ucs4, cases)
+TEST(Big5hk2008IncToUcs4, Cases)
 {
     struct case_ {
         uint32_t inc;
@@ -306,7 +306,7 @@ TEST(big5hk2008_inc_to_ucs4, cases)
     }
 }
 
-TEST(big5hk2008_invariants, inc_of_a_form_the_codec_never_makes)
+TEST(Big5hk2008Invariants, IncOfAFormTheCodecNeverMakes)
 {
     const std::string pattern =
         assertion_pattern("big5hk2008_to_ucs4",
@@ -318,7 +318,7 @@ TEST(big5hk2008_invariants, inc_of_a_form_the_codec_never_makes)
     }
 }
 
-TEST(big5hk2008_invariants, read_preconditions)
+TEST(Big5hk2008Invariants, ReadPreconditions)
 {
     const std::string pattern =
         assertion_pattern("read_big5hk2008_char",

@@ -25,7 +25,7 @@ struct mbtowc_case {
     int err;     // ERRNO_SENTINEL: errno untouched
 };
 
-TEST(mbtowc_dense_big5hk, cases_with_and_without_pwc)
+TEST(MbtowcDenseBig5hk, CasesWithAndWithoutPwc)
 {
     const mbtowc_case cases[] = {
         {{0x81, 0x40}, 2, 2, 256, ERRNO_SENTINEL},   {{0x81, 0x7E}, 2, 2, 318, ERRNO_SENTINEL},
@@ -61,7 +61,7 @@ TEST(mbtowc_dense_big5hk, cases_with_and_without_pwc)
     EXPECT_EQ(wc, UNTOUCHED);
 }
 
-TEST(wctomb_dense_big5hk, cases)
+TEST(WctombDenseBig5hk, Cases)
 {
     struct case_ {
         uint32_t wc;
@@ -102,7 +102,7 @@ TEST(wctomb_dense_big5hk, cases)
 }
 
 // The code is a bijection between 256..20037 and the lead/trail pairs, in order.
-TEST(dense_code, every_two_byte_value_round_trips_in_order)
+TEST(DenseCode, EveryTwoByteValueRoundTripsInOrder)
 {
     std::set<std::vector<unsigned char>> pairs;
     std::vector<unsigned char> previous;
@@ -121,7 +121,7 @@ TEST(dense_code, every_two_byte_value_round_trips_in_order)
     EXPECT_EQ(pairs.size(), 126u * 157u);
 }
 
-TEST(dense_code, ascii_round_trips)
+TEST(DenseCode, AsciiRoundTrips)
 {
     for (uint32_t wc = 0; wc < 0x80; wc++) {
         unsigned char s[2];
@@ -139,7 +139,7 @@ std::vector<unsigned char> wchar_bytes(uint32_t wc)
     return b;
 }
 
-TEST(big5hk2008_read_wchar, cases)
+TEST(Big5hk2008ReadWchar, Cases)
 {
     struct case_ {
         std::vector<unsigned char> in;
@@ -175,7 +175,7 @@ TEST(big5hk2008_read_wchar, cases)
     }
 }
 
-TEST(big5hk2008_output_wchar, cases)
+TEST(Big5hk2008OutputWchar, Cases)
 {
     struct case_ {
         uint32_t inc;
@@ -223,7 +223,7 @@ TEST(big5hk2008_output_wchar, cases)
 }
 
 // Every value of the dense code, read as an inc and written back.
-TEST(big5hk2008_wchar, every_dense_value_round_trips_through_the_codec)
+TEST(Big5hk2008Wchar, EveryDenseValueRoundTripsThroughTheCodec)
 {
     generic_iconv_state st{};
     for (uint32_t wc = 0; wc <= 20037; wc++) {
@@ -239,7 +239,7 @@ TEST(big5hk2008_wchar, every_dense_value_round_trips_through_the_codec)
     }
 }
 
-TEST(big5hk2008_invariants, read_wchar_preconditions)
+TEST(Big5hk2008Invariants, ReadWcharPreconditions)
 {
     const std::string pattern = assertion_pattern(
         "read_big5hk2008_wchar", "st != NULL && inbuf != NULL && inbytesleft != 0");

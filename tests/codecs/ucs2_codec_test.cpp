@@ -18,7 +18,7 @@ namespace
 const encoding_desc &ucs2 = ucs2be_desc;
 
 // A handle with user data on both sides, as an open conversion has.
-class ucs2_handle : public ::testing::Test
+class Ucs2Handle : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -34,7 +34,7 @@ protected:
     generic_iconv_state st{};
 };
 
-TEST_F(ucs2_handle, read_char_cases)
+TEST_F(Ucs2Handle, ReadCharCases)
 {
     expect_reads(ucs2, st,
                  {
@@ -58,7 +58,7 @@ TEST_F(ucs2_handle, read_char_cases)
 }
 
 // Every unit reads by itself: a U+FEFF anywhere is consumed without output.
-TEST_F(ucs2_handle, byte_order_marks_anywhere_produce_nothing)
+TEST_F(Ucs2Handle, ByteOrderMarksAnywhereProduceNothing)
 {
     const std::vector<unsigned char> in = {0xFE, 0xFF, 0x00, 0x41, 0xFE, 0xFF,
                                            0xFE, 0xFF, 0x00, 0x42, 0xFE, 0xFF};
@@ -76,7 +76,7 @@ TEST_F(ucs2_handle, byte_order_marks_anywhere_produce_nothing)
 }
 
 // Every unit either reads as itself or is one of the three exceptions.
-TEST_F(ucs2_handle, every_unit_reads_as_its_code_point)
+TEST_F(Ucs2Handle, EveryUnitReadsAsItsCodePoint)
 {
     ICV_SWEEP_SAMPLER(sample, 0, 0xFFFF, telling_code_points());
     for (uint32_t u = 0; u <= 0xFFFF; u++) {
@@ -96,7 +96,7 @@ TEST_F(ucs2_handle, every_unit_reads_as_its_code_point)
     }
 }
 
-TEST_F(ucs2_handle, output_char_writes_big_endian_or_reports_e2big)
+TEST_F(Ucs2Handle, OutputCharWritesBigEndianOrReportsE2big)
 {
     struct output_case {
         uint32_t inc;
@@ -122,7 +122,7 @@ TEST_F(ucs2_handle, output_char_writes_big_endian_or_reports_e2big)
     }
 }
 
-TEST(ucs2_translation, inc_to_ucs4_passes_every_inc_but_no_char)
+TEST(Ucs2Translation, IncToUcs4PassesEveryIncButNoChar)
 {
     for (uint32_t inc : {0x0u, 0x41u, 0xFFFDu, 0xFFFF0000u, 0xFFFF0002u, 0xFFFFFFFEu}) {
         uint32_t ucs4[2] = {UNTOUCHED, UNTOUCHED};
@@ -140,7 +140,7 @@ TEST(ucs2_translation, inc_to_ucs4_passes_every_inc_but_no_char)
 }
 
 // A pinc passes through for an expanding engine to write as its code points.
-TEST(ucs2_translation, ucs4_to_inc_takes_bmp_characters_and_pincs)
+TEST(Ucs2Translation, Ucs4ToIncTakesBmpCharactersAndPincs)
 {
     struct case_ {
         uint32_t u;
@@ -162,7 +162,7 @@ TEST(ucs2_translation, ucs4_to_inc_takes_bmp_characters_and_pincs)
 
 // A string of several values gives its first one; fewer than 4 bytes hold no
 // value and are not read.
-TEST(ucs2_translation, ucs4_to_inc_of_other_lengths)
+TEST(Ucs2Translation, Ucs4ToIncOfOtherLengths)
 {
     const uint32_t two[2] = {0x41, 0x42};
     uint32_t inc = UNTOUCHED;
@@ -183,7 +183,7 @@ TEST(ucs2_translation, ucs4_to_inc_of_other_lengths)
 
 // The state word: cleared at init, set up by the first read or write, cleared
 // again (same block) at every re-init; bits beyond the three fields survive.
-TEST(ucs2_user_data, lifecycle_of_the_state_word)
+TEST(Ucs2UserData, LifecycleOfTheStateWord)
 {
     generic_iconv_state st{};
     ASSERT_EQ(ucs2.init_udata(&st.from_enc_udata), 1);
@@ -229,7 +229,7 @@ TEST(ucs2_user_data, lifecycle_of_the_state_word)
     free(st.to_enc_udata);
 }
 
-TEST(ucs2_user_data, set_up_helpers_touch_only_the_three_fields)
+TEST(Ucs2UserData, SetUpHelpersTouchOnlyTheThreeFields)
 {
     const unsigned char ff_fe[2] = {0xFF, 0xFE};
     for (uint32_t before : {0x0u, 0xFFFu, 0xFFFFF000u, 0x12345678u}) {
@@ -260,7 +260,7 @@ const hex_case HEX_CASES[] = {
 
 // The replacement character and the two hex prefixes that the engine takes
 // from both descriptors, as the codecs write them: ASCII text.
-TEST(descriptors, replacement_is_a_question_mark_and_prefixes_are_il_and_ni)
+TEST(Descriptors, ReplacementIsAQuestionMarkAndPrefixesAreIlAndNi)
 {
     const struct {
         const encoding_desc *desc;
@@ -285,7 +285,7 @@ TEST(descriptors, replacement_is_a_question_mark_and_prefixes_are_il_and_ni)
     }
 }
 
-TEST(hex_to_int, every_descriptor_reads_ascii_hex_digits)
+TEST(HexToInt, EveryDescriptorReadsAsciiHexDigits)
 {
     for (const encoding_desc *desc : {&ucs2be_desc, &big5hk2008_desc, &utf8_desc, &utf16be_desc,
                                       &utf16le_desc, &utf32be_desc, &utf32le_desc}) {
@@ -300,7 +300,7 @@ TEST(hex_to_int, every_descriptor_reads_ascii_hex_digits)
     }
 }
 
-TEST(ucs2_invariants, read_without_input_fails_its_assertion)
+TEST(Ucs2Invariants, ReadWithoutInputFailsItsAssertion)
 {
     const std::string pattern =
         assertion_pattern("read_ucs2_char", "st != NULL && inbuf != NULL && inbytesleft != 0");

@@ -41,7 +41,7 @@ const std::map<bytes, decoded> GLIBC_DIFFERS = {
     {{0x80}, {form_bytes(UTF32LE, {0x80}), 0, 1}},
 };
 
-TEST(glibc_agreement, every_code_alone)
+TEST(GlibcAgreement, EveryCodeAlone)
 {
     const glibc_descriptor glibc("UTF-32LE", "BIG5-HKSCS");
     ASSERT_TRUE(glibc.ok()) << "glibc has no BIG5-HKSCS";

@@ -218,7 +218,7 @@ void PrintTo(const sweep_param &p, std::ostream *os)
     *os << p.module->test_name() << " " << p.name;
 }
 
-class sweep : public module_suite<sweep_param>
+class Sweep : public module_suite<sweep_param>
 {
 protected:
     void SetUp() override
@@ -256,7 +256,7 @@ const std::chrono::milliseconds CASE_LIMIT{5000};
 // Each value after the prefix: what the prefix gives alone, then what the
 // value gives alone, unless the prefix ends with a letter that the value
 // composes with.
-TEST_P(sweep, every_value)
+TEST_P(Sweep, EveryValue)
 {
     const uint32_t flags = GetParam().flags;
     const sweep_prefix &prefix = *GetParam().prefix;
@@ -303,7 +303,7 @@ std::vector<sweep_param> sweep_params()
     return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(flags, sweep, ::testing::ValuesIn(sweep_params()),
+INSTANTIATE_TEST_SUITE_P(flags, Sweep, ::testing::ValuesIn(sweep_params()),
                          module_case_name<::testing::TestParamInfo<sweep_param>>);
 
 } // namespace
