@@ -50,7 +50,7 @@ TEST(Big5hk2008PincTables, AreInverseAndOrdered)
 
 TEST(Big5hk2008Read, CharCases)
 {
-    expect_reads(big5hk, generic_iconv_state{},
+    expect_reads(big5hk.read_char, generic_iconv_state{},
                  {
                      {{0xA4, 0x40}, 2, 0, 0xA440},
                      {{0x41, 0x42}, 1, 0, 0x41},
@@ -121,44 +121,27 @@ TEST(Big5hk2008Read, EveryFirstByteAndPair)
     }
 }
 
-struct output_case {
-    uint32_t inc;
-    size_t room;
-    int written;
-    int err;
-    std::vector<unsigned char> out;
-};
-
 TEST(Big5hk2008Output, CharCases)
 {
-    const output_case cases[] = {
-        {0x41, 1, 1, 0, {0x41}},
-        {0x00, 1, 1, 0, {0x00}},
-        {0xA440, 2, 2, 0, {0xA4, 0x40}},
-        {0xA440, 8, 2, 0, {0xA4, 0x40}},
-        {0xFFFF0000, 2, 2, 0, {0x88, 0xA3}},
-        {0xFFFF0001, 2, 2, 0, {0x88, 0xA5}},
-        {0xFFFF0002, 2, 2, 0, {0x88, 0x62}},
-        {0xFFFF0003, 2, 2, 0, {0x88, 0x64}},
-        {0xA440, 1, 0, E2BIG, {}},
-        {0xA440, 0, 0, E2BIG, {}},
-        {0x41, 0, 0, E2BIG, {}},
-        {0xFFFF0002, 1, 0, E2BIG, {}},
-        // A pinc without a Big5 code: nothing is written, nothing reported.
-        {0xFFFF0004, 8, -1, 0, {}},
-        {0xFFFFFFFE, 8, -1, 0, {}},
-        {0xFFFFFFFF, 8, -1, 0, {}},
-    };
-    for (const output_case &c : cases) {
-        SCOPED_TRACE(::testing::Message() << std::hex << c.inc << " room " << c.room);
-        generic_iconv_state st{};
-        unsigned char out[8];
-        memset(out, 0xAA, sizeof out);
-        EXPECT_EQ(big5hk.output_char(&st, c.inc, out, c.room), c.written);
-        EXPECT_EQ(st._errno, c.err);
-        EXPECT_EQ(std::vector<unsigned char>(out, out + c.out.size()), c.out);
-        EXPECT_EQ(out[c.out.size()], 0xAA) << "wrote past its character";
-    }
+    expect_writes(big5hk.output_char, generic_iconv_state{},
+                  {
+                      {0x41, 1, 1, 0, {0x41}},
+                      {0x00, 1, 1, 0, {0x00}},
+                      {0xA440, 2, 2, 0, {0xA4, 0x40}},
+                      {0xA440, 8, 2, 0, {0xA4, 0x40}},
+                      {0xFFFF0000, 2, 2, 0, {0x88, 0xA3}},
+                      {0xFFFF0001, 2, 2, 0, {0x88, 0xA5}},
+                      {0xFFFF0002, 2, 2, 0, {0x88, 0x62}},
+                      {0xFFFF0003, 2, 2, 0, {0x88, 0x64}},
+                      {0xA440, 1, 0, E2BIG, {}},
+                      {0xA440, 0, 0, E2BIG, {}},
+                      {0x41, 0, 0, E2BIG, {}},
+                      {0xFFFF0002, 1, 0, E2BIG, {}},
+                      // A pinc without a Big5 code: nothing is written, nothing reported.
+                      {0xFFFF0004, 8, -1, 0, {}},
+                      {0xFFFFFFFE, 8, -1, 0, {}},
+                      {0xFFFFFFFF, 8, -1, 0, {}},
+                  });
 }
 
 // What the reader makes of a character, the writer turns back into its bytes.

@@ -36,7 +36,7 @@ protected:
 
 TEST_F(Ucs2Handle, ReadCharCases)
 {
-    expect_reads(ucs2, st,
+    expect_reads(ucs2.read_char, st,
                  {
                      {{0x00, 0x41}, 2, 0, 0x41},
                      {{0x00, 0x00}, 2, 0, 0},
@@ -98,28 +98,15 @@ TEST_F(Ucs2Handle, EveryUnitReadsAsItsCodePoint)
 
 TEST_F(Ucs2Handle, OutputCharWritesBigEndianOrReportsE2big)
 {
-    struct output_case {
-        uint32_t inc;
-        size_t room;
-        int written;
-        int err;
-        std::vector<unsigned char> out;
-    };
-    const output_case cases[] = {
-        {0x00E9, 2, 2, 0, {0x00, 0xE9}}, {0x4E00, 8, 2, 0, {0x4E, 0x00}},
-        {0x0000, 2, 2, 0, {0x00, 0x00}}, {0xFFFD, 2, 2, 0, {0xFF, 0xFD}},
-        {0x00E9, 1, 0, E2BIG, {}},       {0x00E9, 0, 0, E2BIG, {}},
-    };
-    for (const output_case &c : cases) {
-        SCOPED_TRACE(c.inc);
-        st._errno = 0;
-        unsigned char out[8];
-        memset(out, 0xAA, sizeof out);
-        EXPECT_EQ(ucs2.output_char(&st, c.inc, out, c.room), c.written);
-        EXPECT_EQ(st._errno, c.err);
-        EXPECT_EQ(std::vector<unsigned char>(out, out + c.out.size()), c.out);
-        EXPECT_EQ(out[c.out.size()], 0xAA) << "wrote past its character";
-    }
+    expect_writes(ucs2.output_char, st,
+                  {
+                      {0x00E9, 2, 2, 0, {0x00, 0xE9}},
+                      {0x4E00, 8, 2, 0, {0x4E, 0x00}},
+                      {0x0000, 2, 2, 0, {0x00, 0x00}},
+                      {0xFFFD, 2, 2, 0, {0xFF, 0xFD}},
+                      {0x00E9, 1, 0, E2BIG, {}},
+                      {0x00E9, 0, 0, E2BIG, {}},
+                  });
 }
 
 TEST(Ucs2Translation, IncToUcs4PassesEveryIncButNoChar)
