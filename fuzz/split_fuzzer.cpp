@@ -38,8 +38,9 @@
 #include <string.h>
 
 #include "conversion_driver.h"
-#include "fast_path_dispatch.h"
+#include "engine_api.h"
 #include "engine_pairs.h"
+#include "fast_path_dispatch.h"
 #include "text_forms.h"
 
 namespace
@@ -66,22 +67,6 @@ uint32_t flags_of(uint32_t word)
         if (word & (1u << i))
             flags |= FLAG_BITS[i];
     return flags;
-}
-
-// The engine linked in, its handles bound to the pair's codecs.
-icv_api pair_api(const engine_pair &pair)
-{
-    icv_api a;
-    a.open_attr = [&pair](int flags, void *) { return open_engine_handle(pair, (uint32_t)flags); };
-    a.iconv = _icv_iconv;
-    a.close = _icv_close;
-    a.iconvctl = _icv_iconvctl;
-    const text_form &from = form_named(pair.from), &to = form_named(pair.to);
-    a.byte_order_mark = from.byte_order_mark;
-    a.byte_order_mark_keeps_letter_waiting = from.byte_order_mark_keeps_letter_waiting;
-    a.longest_cut = from.longest_cut;
-    a.target_ascii_width = to.ascii_width;
-    return a;
 }
 
 [[noreturn]] void fail(const char *what, const std::string &detail)
@@ -171,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     plan.eoi_room = data[at++];
     const bytes in((const char *)data + at, size - at);
 
-    const icv_api api = pair_api(pair);
+    const icv_api api = engine_api(pair);
     const conversion_outcome ref = convert_one_shot(api, flags, in);
     check_rules(ref, "one call");
     const conversion_outcome got = convert_pieces(api, flags, in, plan);

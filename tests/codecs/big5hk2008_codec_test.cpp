@@ -36,7 +36,7 @@ uint32_t pinc_of_code(uint32_t code)
     return code;
 }
 
-TEST(big5hk2008_pinc_tables, are_inverse_and_ordered)
+TEST(Big5hk2008PincTables, AreInverseAndOrdered)
 {
     for (int i = 0; i < 4; i++) {
         EXPECT_EQ(pinc_hkscs2008_tab[i].key, 0xFFFF0000u + (uint32_t)i);
@@ -48,66 +48,51 @@ TEST(big5hk2008_pinc_tables, are_inverse_and_ordered)
     }
 }
 
-struct read_case {
-    std::vector<unsigned char> in;
-    int consumed;
-    int err;
-    uint32_t inc; // UNTOUCHED: not written
-};
-
-TEST(big5hk2008_read, char_cases)
+TEST(Big5hk2008Read, CharCases)
 {
-    const read_case cases[] = {
-        {{0xA4, 0x40}, 2, 0, 0xA440},
-        {{0x41, 0x42}, 1, 0, 0x41},
-        {{0x41}, 1, 0, 0x41},
-        {{0x00}, 1, 0, 0},
-        {{0x7F}, 1, 0, 0x7F},
-        {{0x81, 0x40}, 2, 0, 0x8140},
-        {{0xA4, 0x7E}, 2, 0, 0xA47E},
-        {{0xA4, 0xA1}, 2, 0, 0xA4A1},
-        {{0xFE, 0xFE}, 2, 0, 0xFEFE},
-        {{0x88, 0x62}, 2, 0, 0xFFFF0002},
-        {{0x88, 0x64}, 2, 0, 0xFFFF0003},
-        {{0x88, 0xA3}, 2, 0, 0xFFFF0000},
-        {{0x88, 0xA5}, 2, 0, 0xFFFF0001},
-        {{0x88, 0x63}, 2, 0, 0x8863},
-        {{0xA4, 0x41}, 2, 0, 0xA441}, // an ASCII-range trail byte
-        // a lead byte cut off by the end of the input
-        {{0xA4}, 0, EINVAL, UNTOUCHED},
-        {{0x81}, 0, EINVAL, UNTOUCHED},
-        {{0xFE}, 0, EINVAL, UNTOUCHED},
-        {{0x80}, 1, EILSEQ, UNTOUCHED},
-        {{0xFF}, 1, EILSEQ, UNTOUCHED},
-        {{0x80, 0x40}, 1, EILSEQ, UNTOUCHED},
-        {{0xFF, 0x40}, 1, EILSEQ, UNTOUCHED},
-        // a lead byte before an ASCII byte is illegal alone: the ASCII byte is
-        // read again as a character
-        {{0xA4, 0x0A}, 1, EILSEQ, UNTOUCHED},
-        {{0xA4, 0x00}, 1, EILSEQ, UNTOUCHED},
-        {{0xA4, 0x22}, 1, EILSEQ, UNTOUCHED},
-        {{0xA4, 0x3C}, 1, EILSEQ, UNTOUCHED},
-        {{0xA4, 0x3F}, 1, EILSEQ, UNTOUCHED},
-        {{0xA4, 0x7F}, 1, EILSEQ, UNTOUCHED},
-        // a bad trail byte from 80 up goes with its lead
-        {{0xA4, 0x80}, 2, EILSEQ, UNTOUCHED},
-        {{0xA4, 0xA0}, 2, EILSEQ, UNTOUCHED},
-        {{0xA4, 0xFF}, 2, EILSEQ, UNTOUCHED},
-        {{0x81, 0x80}, 2, EILSEQ, UNTOUCHED},
-    };
-    for (const read_case &c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.in));
-        guarded_buffer in(c.in.data(), c.in.size());
-        generic_iconv_state st{};
-        uint32_t inc = UNTOUCHED;
-        EXPECT_EQ(big5hk.read_char(&st, in.data(), c.in.size(), &inc), c.consumed);
-        EXPECT_EQ(st._errno, c.err);
-        EXPECT_EQ(inc, c.inc);
-    }
+    expect_reads(big5hk.read_char, generic_iconv_state{},
+                 {
+                     {{0xA4, 0x40}, 2, 0, 0xA440},
+                     {{0x41, 0x42}, 1, 0, 0x41},
+                     {{0x41}, 1, 0, 0x41},
+                     {{0x00}, 1, 0, 0},
+                     {{0x7F}, 1, 0, 0x7F},
+                     {{0x81, 0x40}, 2, 0, 0x8140},
+                     {{0xA4, 0x7E}, 2, 0, 0xA47E},
+                     {{0xA4, 0xA1}, 2, 0, 0xA4A1},
+                     {{0xFE, 0xFE}, 2, 0, 0xFEFE},
+                     {{0x88, 0x62}, 2, 0, 0xFFFF0002},
+                     {{0x88, 0x64}, 2, 0, 0xFFFF0003},
+                     {{0x88, 0xA3}, 2, 0, 0xFFFF0000},
+                     {{0x88, 0xA5}, 2, 0, 0xFFFF0001},
+                     {{0x88, 0x63}, 2, 0, 0x8863},
+                     {{0xA4, 0x41}, 2, 0, 0xA441}, // an ASCII-range trail byte
+                     // a lead byte cut off by the end of the input
+                     {{0xA4}, 0, EINVAL, UNTOUCHED},
+                     {{0x81}, 0, EINVAL, UNTOUCHED},
+                     {{0xFE}, 0, EINVAL, UNTOUCHED},
+                     {{0x80}, 1, EILSEQ, UNTOUCHED},
+                     {{0xFF}, 1, EILSEQ, UNTOUCHED},
+                     {{0x80, 0x40}, 1, EILSEQ, UNTOUCHED},
+                     {{0xFF, 0x40}, 1, EILSEQ, UNTOUCHED},
+                     // a lead byte before an ASCII byte is illegal alone: the ASCII byte is
+                     // read again as a character
+                     {{0xA4, 0x0A}, 1, EILSEQ, UNTOUCHED},
+                     {{0xA4, 0x00}, 1, EILSEQ, UNTOUCHED},
+                     {{0xA4, 0x22}, 1, EILSEQ, UNTOUCHED},
+                     {{0xA4, 0x3C}, 1, EILSEQ, UNTOUCHED},
+                     {{0xA4, 0x3F}, 1, EILSEQ, UNTOUCHED},
+                     {{0xA4, 0x7F}, 1, EILSEQ, UNTOUCHED},
+                     // a bad trail byte from 80 up goes with its lead
+                     {{0xA4, 0x80}, 2, EILSEQ, UNTOUCHED},
+                     {{0xA4, 0xA0}, 2, EILSEQ, UNTOUCHED},
+                     {{0xA4, 0xFF}, 2, EILSEQ, UNTOUCHED},
+                     {{0x81, 0x80}, 2, EILSEQ, UNTOUCHED},
+                 });
 }
 
 // Every first byte and every pair: the byte format, all of it.
-TEST(big5hk2008_read, every_first_byte_and_pair)
+TEST(Big5hk2008Read, EveryFirstByteAndPair)
 {
     for (unsigned first = 0; first <= 0xFF; first++) {
         for (unsigned second = 0; second <= 0xFF; second++) {
@@ -136,48 +121,31 @@ TEST(big5hk2008_read, every_first_byte_and_pair)
     }
 }
 
-struct output_case {
-    uint32_t inc;
-    size_t room;
-    int written;
-    int err;
-    std::vector<unsigned char> out;
-};
-
-TEST(big5hk2008_output, char_cases)
+TEST(Big5hk2008Output, CharCases)
 {
-    const output_case cases[] = {
-        {0x41, 1, 1, 0, {0x41}},
-        {0x00, 1, 1, 0, {0x00}},
-        {0xA440, 2, 2, 0, {0xA4, 0x40}},
-        {0xA440, 8, 2, 0, {0xA4, 0x40}},
-        {0xFFFF0000, 2, 2, 0, {0x88, 0xA3}},
-        {0xFFFF0001, 2, 2, 0, {0x88, 0xA5}},
-        {0xFFFF0002, 2, 2, 0, {0x88, 0x62}},
-        {0xFFFF0003, 2, 2, 0, {0x88, 0x64}},
-        {0xA440, 1, 0, E2BIG, {}},
-        {0xA440, 0, 0, E2BIG, {}},
-        {0x41, 0, 0, E2BIG, {}},
-        {0xFFFF0002, 1, 0, E2BIG, {}},
-        // A pinc without a Big5 code: nothing is written, nothing reported.
-        {0xFFFF0004, 8, -1, 0, {}},
-        {0xFFFFFFFE, 8, -1, 0, {}},
-        {0xFFFFFFFF, 8, -1, 0, {}},
-    };
-    for (const output_case &c : cases) {
-        SCOPED_TRACE(::testing::Message() << std::hex << c.inc << " room " << c.room);
-        generic_iconv_state st{};
-        unsigned char out[8];
-        memset(out, 0xAA, sizeof out);
-        EXPECT_EQ(big5hk.output_char(&st, c.inc, out, c.room), c.written);
-        EXPECT_EQ(st._errno, c.err);
-        EXPECT_EQ(std::vector<unsigned char>(out, out + c.out.size()), c.out);
-        EXPECT_EQ(out[c.out.size()], 0xAA) << "wrote past its character";
-    }
+    expect_writes(big5hk.output_char, generic_iconv_state{},
+                  {
+                      {0x41, 1, 1, 0, {0x41}},
+                      {0x00, 1, 1, 0, {0x00}},
+                      {0xA440, 2, 2, 0, {0xA4, 0x40}},
+                      {0xA440, 8, 2, 0, {0xA4, 0x40}},
+                      {0xFFFF0000, 2, 2, 0, {0x88, 0xA3}},
+                      {0xFFFF0001, 2, 2, 0, {0x88, 0xA5}},
+                      {0xFFFF0002, 2, 2, 0, {0x88, 0x62}},
+                      {0xFFFF0003, 2, 2, 0, {0x88, 0x64}},
+                      {0xA440, 1, 0, E2BIG, {}},
+                      {0xA440, 0, 0, E2BIG, {}},
+                      {0x41, 0, 0, E2BIG, {}},
+                      {0xFFFF0002, 1, 0, E2BIG, {}},
+                      // A pinc without a Big5 code: nothing is written, nothing reported.
+                      {0xFFFF0004, 8, -1, 0, {}},
+                      {0xFFFFFFFE, 8, -1, 0, {}},
+                      {0xFFFFFFFF, 8, -1, 0, {}},
+                  });
 }
 
 // What the reader makes of a character, the writer turns back into its bytes.
-TEST(big5hk2008_output, writes_back_every_character_read)
+TEST(Big5hk2008Output, WritesBackEveryCharacterRead)
 {
     std::vector<std::vector<unsigned char>> chars;
     for (unsigned b = 0; b < 0x80; b++)
@@ -202,7 +170,7 @@ struct to_inc_case {
     uint32_t inc; // UNTOUCHED: not written
 };
 
-TEST(big5hk2008_ucs4_to_inc, cases)
+TEST(Big5hk2008Ucs4ToInc, Cases)
 {
     const to_inc_case cases[] = {
         {0x0000, 4, 0x0000},
@@ -240,7 +208,7 @@ TEST(big5hk2008_ucs4_to_inc, cases)
 }
 
 // The length is not looked at: one value is taken whatever it says.
-TEST(big5hk2008_ucs4_to_inc, takes_one_value_whatever_the_length)
+TEST(Big5hk2008Ucs4ToInc, TakesOneValueWhateverTheLength)
 {
     const uint32_t s[3] = {0x4E00, 0x41, 0x42};
     for (size_t len : {0, 4, 8, 12}) {
@@ -253,7 +221,7 @@ TEST(big5hk2008_ucs4_to_inc, takes_one_value_whatever_the_length)
 // Every code point from U+0080 up to the pinc range: it has an inc exactly when
 // the table holds it, that inc is the value of one of its rows, and the
 // writer and the reader carry it as a two-byte character.
-TEST(big5hk2008_ucs4_to_inc, every_code_point_against_the_mapping_table)
+TEST(Big5hk2008Ucs4ToInc, EveryCodePointAgainstTheMappingTable)
 {
     std::map<uint32_t, std::set<uint32_t>> rows;
     for (const code_pair &row : unicode_big5hk2008_tab)
@@ -289,7 +257,7 @@ TEST(big5hk2008_ucs4_to_inc, every_code_point_against_the_mapping_table)
     EXPECT_EQ(mapped, rows_taken);
 }
 
-TEST(big5hk2008_inc_to_ucs4, cases)
+TEST(Big5hk2008IncToUcs4, Cases)
 {
     struct case_ {
         uint32_t inc;
@@ -321,7 +289,7 @@ TEST(big5hk2008_inc_to_ucs4, cases)
     }
 }
 
-TEST(big5hk2008_invariants, inc_of_a_form_the_codec_never_makes)
+TEST(Big5hk2008Invariants, IncOfAFormTheCodecNeverMakes)
 {
     const std::string pattern =
         assertion_pattern("big5hk2008_to_ucs4",
@@ -333,7 +301,7 @@ TEST(big5hk2008_invariants, inc_of_a_form_the_codec_never_makes)
     }
 }
 
-TEST(big5hk2008_invariants, read_preconditions)
+TEST(Big5hk2008Invariants, ReadPreconditions)
 {
     const std::string pattern =
         assertion_pattern("read_big5hk2008_char",

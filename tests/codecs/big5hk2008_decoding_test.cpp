@@ -11,7 +11,7 @@
 #include "codec_test_support.h"
 #include "encodings/BIG5-HKSCS2008.h"
 #include "icv/generic_iconv.h"
-#include "tables/decoding_reference.h"
+#include "decoding_reference.h"
 
 namespace
 {
@@ -39,7 +39,7 @@ decoded inc_to_ucs4(uint32_t inc)
 // other code no mapping. The reader reads a code without a character whose
 // trail byte is ASCII as its lead byte alone, illegal, so that the ASCII byte
 // is read again; with a trail byte of A1..FE it reads the code.
-TEST(big5hk2008_decoding, every_code_against_the_reference)
+TEST(Big5hk2008Decoding, EveryCodeAgainstTheReference)
 {
     const decoding_map &reference = decoding_reference();
     size_t mapped = 0, lead_alone = 0;
@@ -82,7 +82,7 @@ TEST(big5hk2008_decoding, every_code_against_the_reference)
 }
 
 // ASCII needs no table, and of four bytes only the first two count.
-TEST(big5hk2008_decoding, ascii_and_four_byte_forms)
+TEST(Big5hk2008Decoding, AsciiAndFourByteForms)
 {
     EXPECT_EQ(inc_to_ucs4(0x41).u, 0x41u);
     EXPECT_EQ(inc_to_ucs4(0x00).u, 0x00u);

@@ -25,7 +25,7 @@ struct mbtowc_case {
     int err;     // ERRNO_SENTINEL: errno untouched
 };
 
-TEST(mbtowc_dense_big5hk, cases_with_and_without_pwc)
+TEST(MbtowcDenseBig5hk, CasesWithAndWithoutPwc)
 {
     const mbtowc_case cases[] = {
         {{0x81, 0x40}, 2, 2, 256, ERRNO_SENTINEL},   {{0x81, 0x7E}, 2, 2, 318, ERRNO_SENTINEL},
@@ -61,7 +61,7 @@ TEST(mbtowc_dense_big5hk, cases_with_and_without_pwc)
     EXPECT_EQ(wc, UNTOUCHED);
 }
 
-TEST(wctomb_dense_big5hk, cases)
+TEST(WctombDenseBig5hk, Cases)
 {
     struct case_ {
         uint32_t wc;
@@ -102,7 +102,7 @@ TEST(wctomb_dense_big5hk, cases)
 }
 
 // The code is a bijection between 256..20037 and the lead/trail pairs, in order.
-TEST(dense_code, every_two_byte_value_round_trips_in_order)
+TEST(DenseCode, EveryTwoByteValueRoundTripsInOrder)
 {
     std::set<std::vector<unsigned char>> pairs;
     std::vector<unsigned char> previous;
@@ -121,7 +121,7 @@ TEST(dense_code, every_two_byte_value_round_trips_in_order)
     EXPECT_EQ(pairs.size(), 126u * 157u);
 }
 
-TEST(dense_code, ascii_round_trips)
+TEST(DenseCode, AsciiRoundTrips)
 {
     for (uint32_t wc = 0; wc < 0x80; wc++) {
         unsigned char s[2];
@@ -139,91 +139,59 @@ std::vector<unsigned char> wchar_bytes(uint32_t wc)
     return b;
 }
 
-TEST(big5hk2008_read_wchar, cases)
+TEST(Big5hk2008ReadWchar, Cases)
 {
-    struct case_ {
-        std::vector<unsigned char> in;
-        int consumed;
-        int err;
-        uint32_t inc; // UNTOUCHED: not written
-    };
-    const case_ cases[] = {
-        {wchar_bytes(5751), 4, 0, 0xA440},
-        {wchar_bytes(0), 4, 0, 0},
-        {wchar_bytes(0x41), 4, 0, 0x41},
-        {wchar_bytes(0x7F), 4, 0, 0x7F},
-        {wchar_bytes(256), 4, 0, 0x8140},
-        {wchar_bytes(20037), 4, 0, 0xFEFE},
-        // The composed characters stay two-byte codes in wide mode.
-        {wchar_bytes(1389), 4, 0, 0x8862},
-        {wchar_bytes(128), 4, EILSEQ, UNTOUCHED},
-        {wchar_bytes(200), 4, EILSEQ, UNTOUCHED},
-        {wchar_bytes(255), 4, EILSEQ, UNTOUCHED},
-        {wchar_bytes(20038), 4, EILSEQ, UNTOUCHED},
-        {wchar_bytes(0xFFFFFFFF), 4, EILSEQ, UNTOUCHED},
-        {{0x41, 0x00, 0x00}, 0, EINVAL, UNTOUCHED},
-        {{0x41}, 0, EINVAL, UNTOUCHED},
-    };
-    for (const case_ &c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.in));
-        guarded_buffer in(c.in.data(), c.in.size());
-        generic_iconv_state st{};
-        uint32_t inc = UNTOUCHED;
-        EXPECT_EQ(big5hk2008_desc.read_wchar(&st, in.data(), c.in.size(), &inc), c.consumed);
-        EXPECT_EQ(st._errno, c.err);
-        EXPECT_EQ(inc, c.inc);
-    }
+    expect_reads(big5hk2008_desc.read_wchar, generic_iconv_state{},
+                 {
+                     {wchar_bytes(5751), 4, 0, 0xA440},
+                     {wchar_bytes(0), 4, 0, 0},
+                     {wchar_bytes(0x41), 4, 0, 0x41},
+                     {wchar_bytes(0x7F), 4, 0, 0x7F},
+                     {wchar_bytes(256), 4, 0, 0x8140},
+                     {wchar_bytes(20037), 4, 0, 0xFEFE},
+                     // The composed characters stay two-byte codes in wide mode.
+                     {wchar_bytes(1389), 4, 0, 0x8862},
+                     {wchar_bytes(128), 4, EILSEQ, UNTOUCHED},
+                     {wchar_bytes(200), 4, EILSEQ, UNTOUCHED},
+                     {wchar_bytes(255), 4, EILSEQ, UNTOUCHED},
+                     {wchar_bytes(20038), 4, EILSEQ, UNTOUCHED},
+                     {wchar_bytes(0xFFFFFFFF), 4, EILSEQ, UNTOUCHED},
+                     {{0x41, 0x00, 0x00}, 0, EINVAL, UNTOUCHED},
+                     {{0x41}, 0, EINVAL, UNTOUCHED},
+                 });
 }
 
-TEST(big5hk2008_output_wchar, cases)
+TEST(Big5hk2008OutputWchar, Cases)
 {
-    struct case_ {
-        uint32_t inc;
-        size_t room;
-        int written;
-        int err;
-        std::vector<unsigned char> out;
-    };
-    const case_ cases[] = {
-        {0xA440, 4, 4, 0, wchar_bytes(5751)},
-        {0xA440, 8, 4, 0, wchar_bytes(5751)},
-        {0x00, 4, 4, 0, wchar_bytes(0)},
-        {0x41, 4, 4, 0, wchar_bytes(0x41)},
-        {0x8140, 4, 4, 0, wchar_bytes(256)},
-        {0xFEFE, 4, 4, 0, wchar_bytes(20037)},
-        {0x8862, 4, 4, 0, wchar_bytes(1389)}, // 256 + 7 * 157 + 0x22
-        // The composed characters get the dense values of their Big5 codes.
-        {0xFFFF0002, 4, 4, 0, wchar_bytes(1389)},
-        {0xFFFF0000, 4, 4, 0, wchar_bytes(1420)}, // 88 A3
-        {0xA440, 3, 0, E2BIG, {}},
-        {0xA440, 0, 0, E2BIG, {}},
-        // No dense value: nothing written, nothing reported.
-        {0xFFFF0004, 4, -1, 0, {}},
-        {0x80, 4, -1, 0, {}},
-        {0xFF, 4, -1, 0, {}},
-        {0x8000, 4, -1, 0, {}},
-        {0xA430, 4, -1, 0, {}},
-        {0xA47F, 4, -1, 0, {}},
-        {0xFF40, 4, -1, 0, {}},
-        {0x81A140, 4, -1, 0, {}},
-        {0xA4400000, 4, -1, 0, {}},
-    };
-    for (const case_ &c : cases) {
-        SCOPED_TRACE(::testing::Message() << std::hex << c.inc << " room " << c.room);
-        generic_iconv_state st{};
-        unsigned char out[8];
-        memset(out, 0xAA, sizeof out);
-        errno = ERRNO_SENTINEL;
-        EXPECT_EQ(big5hk2008_desc.output_wchar(&st, c.inc, out, c.room), c.written);
-        EXPECT_EQ(st._errno, c.err);
-        EXPECT_EQ(errno, ERRNO_SENTINEL);
-        EXPECT_EQ(std::vector<unsigned char>(out, out + c.out.size()), c.out);
-        EXPECT_EQ(out[c.out.size()], 0xAA) << "wrote past the wide character";
-    }
+    expect_writes(big5hk2008_desc.output_wchar, generic_iconv_state{},
+                  {
+                      {0xA440, 4, 4, 0, wchar_bytes(5751)},
+                      {0xA440, 8, 4, 0, wchar_bytes(5751)},
+                      {0x00, 4, 4, 0, wchar_bytes(0)},
+                      {0x41, 4, 4, 0, wchar_bytes(0x41)},
+                      {0x8140, 4, 4, 0, wchar_bytes(256)},
+                      {0xFEFE, 4, 4, 0, wchar_bytes(20037)},
+                      {0x8862, 4, 4, 0, wchar_bytes(1389)}, // 256 + 7 * 157 + 0x22
+                      // The composed characters get the dense values of their Big5 codes.
+                      {0xFFFF0002, 4, 4, 0, wchar_bytes(1389)},
+                      {0xFFFF0000, 4, 4, 0, wchar_bytes(1420)}, // 88 A3
+                      {0xA440, 3, 0, E2BIG, {}},
+                      {0xA440, 0, 0, E2BIG, {}},
+                      // No dense value: nothing written, nothing reported.
+                      {0xFFFF0004, 4, -1, 0, {}},
+                      {0x80, 4, -1, 0, {}},
+                      {0xFF, 4, -1, 0, {}},
+                      {0x8000, 4, -1, 0, {}},
+                      {0xA430, 4, -1, 0, {}},
+                      {0xA47F, 4, -1, 0, {}},
+                      {0xFF40, 4, -1, 0, {}},
+                      {0x81A140, 4, -1, 0, {}},
+                      {0xA4400000, 4, -1, 0, {}},
+                  });
 }
 
 // Every value of the dense code, read as an inc and written back.
-TEST(big5hk2008_wchar, every_dense_value_round_trips_through_the_codec)
+TEST(Big5hk2008Wchar, EveryDenseValueRoundTripsThroughTheCodec)
 {
     generic_iconv_state st{};
     for (uint32_t wc = 0; wc <= 20037; wc++) {
@@ -239,7 +207,7 @@ TEST(big5hk2008_wchar, every_dense_value_round_trips_through_the_codec)
     }
 }
 
-TEST(big5hk2008_invariants, read_wchar_preconditions)
+TEST(Big5hk2008Invariants, ReadWcharPreconditions)
 {
     const std::string pattern = assertion_pattern(
         "read_big5hk2008_wchar", "st != NULL && inbuf != NULL && inbytesleft != 0");

@@ -18,7 +18,7 @@ namespace
 const encoding_desc &ucs2 = ucs2be_desc;
 
 // A handle with user data on both sides, as an open conversion has.
-class ucs2_handle : public ::testing::Test
+class Ucs2Handle : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -34,46 +34,31 @@ protected:
     generic_iconv_state st{};
 };
 
-struct read_case {
-    std::vector<unsigned char> in;
-    int consumed;
-    int err;
-    uint32_t inc; // UNTOUCHED: not written
-};
-
-TEST_F(ucs2_handle, read_char_cases)
+TEST_F(Ucs2Handle, ReadCharCases)
 {
-    const read_case cases[] = {
-        {{0x00, 0x41}, 2, 0, 0x41},
-        {{0x00, 0x00}, 2, 0, 0},
-        {{0x00, 0x41, 0x00, 0x42}, 2, 0, 0x41},
-        {{0x4E, 0x00}, 2, 0, 0x4E00},
-        {{0xD7, 0xFF}, 2, 0, 0xD7FF},
-        {{0xE0, 0x00}, 2, 0, 0xE000},
-        {{0xFF, 0xFD}, 2, 0, 0xFFFD},
-        {{0xFE, 0xFF}, 2, 0, ICV_NO_CHAR},
-        {{0xFF, 0xFE}, 2, EILSEQ, UNTOUCHED},
-        {{0xFF, 0xFF}, 2, EILSEQ, UNTOUCHED},
-        {{0xD8, 0x00}, 2, EILSEQ, UNTOUCHED},
-        {{0xDB, 0xFF}, 2, EILSEQ, UNTOUCHED},
-        {{0xDC, 0x00}, 2, EILSEQ, UNTOUCHED},
-        {{0xDF, 0xFF}, 2, EILSEQ, UNTOUCHED},
-        {{0x00}, 0, EINVAL, UNTOUCHED},
-        {{0xFE}, 0, EINVAL, UNTOUCHED},
-    };
-    for (const read_case &c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.in));
-        guarded_buffer in(c.in.data(), c.in.size());
-        st._errno = 0;
-        uint32_t inc = UNTOUCHED;
-        EXPECT_EQ(ucs2.read_char(&st, in.data(), c.in.size(), &inc), c.consumed);
-        EXPECT_EQ(st._errno, c.err);
-        EXPECT_EQ(inc, c.inc);
-    }
+    expect_reads(ucs2.read_char, st,
+                 {
+                     {{0x00, 0x41}, 2, 0, 0x41},
+                     {{0x00, 0x00}, 2, 0, 0},
+                     {{0x00, 0x41, 0x00, 0x42}, 2, 0, 0x41},
+                     {{0x4E, 0x00}, 2, 0, 0x4E00},
+                     {{0xD7, 0xFF}, 2, 0, 0xD7FF},
+                     {{0xE0, 0x00}, 2, 0, 0xE000},
+                     {{0xFF, 0xFD}, 2, 0, 0xFFFD},
+                     {{0xFE, 0xFF}, 2, 0, ICV_NO_CHAR},
+                     {{0xFF, 0xFE}, 2, EILSEQ, UNTOUCHED},
+                     {{0xFF, 0xFF}, 2, EILSEQ, UNTOUCHED},
+                     {{0xD8, 0x00}, 2, EILSEQ, UNTOUCHED},
+                     {{0xDB, 0xFF}, 2, EILSEQ, UNTOUCHED},
+                     {{0xDC, 0x00}, 2, EILSEQ, UNTOUCHED},
+                     {{0xDF, 0xFF}, 2, EILSEQ, UNTOUCHED},
+                     {{0x00}, 0, EINVAL, UNTOUCHED},
+                     {{0xFE}, 0, EINVAL, UNTOUCHED},
+                 });
 }
 
 // Every unit reads by itself: a U+FEFF anywhere is consumed without output.
-TEST_F(ucs2_handle, byte_order_marks_anywhere_produce_nothing)
+TEST_F(Ucs2Handle, ByteOrderMarksAnywhereProduceNothing)
 {
     const std::vector<unsigned char> in = {0xFE, 0xFF, 0x00, 0x41, 0xFE, 0xFF,
                                            0xFE, 0xFF, 0x00, 0x42, 0xFE, 0xFF};
@@ -91,7 +76,7 @@ TEST_F(ucs2_handle, byte_order_marks_anywhere_produce_nothing)
 }
 
 // Every unit either reads as itself or is one of the three exceptions.
-TEST_F(ucs2_handle, every_unit_reads_as_its_code_point)
+TEST_F(Ucs2Handle, EveryUnitReadsAsItsCodePoint)
 {
     ICV_SWEEP_SAMPLER(sample, 0, 0xFFFF, telling_code_points());
     for (uint32_t u = 0; u <= 0xFFFF; u++) {
@@ -111,33 +96,20 @@ TEST_F(ucs2_handle, every_unit_reads_as_its_code_point)
     }
 }
 
-TEST_F(ucs2_handle, output_char_writes_big_endian_or_reports_e2big)
+TEST_F(Ucs2Handle, OutputCharWritesBigEndianOrReportsE2big)
 {
-    struct output_case {
-        uint32_t inc;
-        size_t room;
-        int written;
-        int err;
-        std::vector<unsigned char> out;
-    };
-    const output_case cases[] = {
-        {0x00E9, 2, 2, 0, {0x00, 0xE9}}, {0x4E00, 8, 2, 0, {0x4E, 0x00}},
-        {0x0000, 2, 2, 0, {0x00, 0x00}}, {0xFFFD, 2, 2, 0, {0xFF, 0xFD}},
-        {0x00E9, 1, 0, E2BIG, {}},       {0x00E9, 0, 0, E2BIG, {}},
-    };
-    for (const output_case &c : cases) {
-        SCOPED_TRACE(c.inc);
-        st._errno = 0;
-        unsigned char out[8];
-        memset(out, 0xAA, sizeof out);
-        EXPECT_EQ(ucs2.output_char(&st, c.inc, out, c.room), c.written);
-        EXPECT_EQ(st._errno, c.err);
-        EXPECT_EQ(std::vector<unsigned char>(out, out + c.out.size()), c.out);
-        EXPECT_EQ(out[c.out.size()], 0xAA) << "wrote past its character";
-    }
+    expect_writes(ucs2.output_char, st,
+                  {
+                      {0x00E9, 2, 2, 0, {0x00, 0xE9}},
+                      {0x4E00, 8, 2, 0, {0x4E, 0x00}},
+                      {0x0000, 2, 2, 0, {0x00, 0x00}},
+                      {0xFFFD, 2, 2, 0, {0xFF, 0xFD}},
+                      {0x00E9, 1, 0, E2BIG, {}},
+                      {0x00E9, 0, 0, E2BIG, {}},
+                  });
 }
 
-TEST(ucs2_translation, inc_to_ucs4_passes_every_inc_but_no_char)
+TEST(Ucs2Translation, IncToUcs4PassesEveryIncButNoChar)
 {
     for (uint32_t inc : {0x0u, 0x41u, 0xFFFDu, 0xFFFF0000u, 0xFFFF0002u, 0xFFFFFFFEu}) {
         uint32_t ucs4[2] = {UNTOUCHED, UNTOUCHED};
@@ -155,7 +127,7 @@ TEST(ucs2_translation, inc_to_ucs4_passes_every_inc_but_no_char)
 }
 
 // A pinc passes through for an expanding engine to write as its code points.
-TEST(ucs2_translation, ucs4_to_inc_takes_bmp_characters_and_pincs)
+TEST(Ucs2Translation, Ucs4ToIncTakesBmpCharactersAndPincs)
 {
     struct case_ {
         uint32_t u;
@@ -177,7 +149,7 @@ TEST(ucs2_translation, ucs4_to_inc_takes_bmp_characters_and_pincs)
 
 // A string of several values gives its first one; fewer than 4 bytes hold no
 // value and are not read.
-TEST(ucs2_translation, ucs4_to_inc_of_other_lengths)
+TEST(Ucs2Translation, Ucs4ToIncOfOtherLengths)
 {
     const uint32_t two[2] = {0x41, 0x42};
     uint32_t inc = UNTOUCHED;
@@ -198,7 +170,7 @@ TEST(ucs2_translation, ucs4_to_inc_of_other_lengths)
 
 // The state word: cleared at init, set up by the first read or write, cleared
 // again (same block) at every re-init; bits beyond the three fields survive.
-TEST(ucs2_user_data, lifecycle_of_the_state_word)
+TEST(Ucs2UserData, LifecycleOfTheStateWord)
 {
     generic_iconv_state st{};
     ASSERT_EQ(ucs2.init_udata(&st.from_enc_udata), 1);
@@ -244,7 +216,7 @@ TEST(ucs2_user_data, lifecycle_of_the_state_word)
     free(st.to_enc_udata);
 }
 
-TEST(ucs2_user_data, set_up_helpers_touch_only_the_three_fields)
+TEST(Ucs2UserData, SetUpHelpersTouchOnlyTheThreeFields)
 {
     const unsigned char ff_fe[2] = {0xFF, 0xFE};
     for (uint32_t before : {0x0u, 0xFFFu, 0xFFFFF000u, 0x12345678u}) {
@@ -273,21 +245,34 @@ const hex_case HEX_CASES[] = {
     {0xFF10, -1}, {0xFF21, -1}, {0xFFFF0030, -1}, {0xFFFFFFFF, -1},
 };
 
-// The replacement character and the two hex prefixes that the engine reads
-// from both descriptors.
-TEST(descriptors, replacement_is_a_question_mark_and_prefixes_are_il_and_ni)
+// The replacement character and the two hex prefixes that the engine takes
+// from both descriptors, as the codecs write them: ASCII text.
+TEST(Descriptors, ReplacementIsAQuestionMarkAndPrefixesAreIlAndNi)
 {
-    for (const encoding_desc *desc : {&ucs2be_desc, &big5hk2008_desc}) {
-        ASSERT_EQ(desc->non_id_chars_len, 4u);
-        EXPECT_EQ(desc->non_id_chars[0], 0x3Fu);
-        EXPECT_EQ(std::vector<uint32_t>(desc->non_id_prefix, desc->non_id_prefix + 4),
-                  (std::vector<uint32_t>{'N', 'I', '-', '-'}));
-        EXPECT_EQ(std::vector<uint32_t>(desc->illegal_prefix, desc->illegal_prefix + 4),
-                  (std::vector<uint32_t>{'I', 'L', '-', '-'}));
+    const struct {
+        const encoding_desc *desc;
+        std::vector<unsigned char> question_mark, ni, il;
+    } rows[] = {
+        {&ucs2be_desc,
+         {0x00, '?'},
+         {0, 'N', 0, 'I', 0, '-', 0, '-'},
+         {0, 'I', 0, 'L', 0, '-', 0, '-'}},
+        {&big5hk2008_desc, {'?'}, {'N', 'I', '-', '-'}, {'I', 'L', '-', '-'}},
+    };
+    for (const auto &r : rows) {
+        const encoding_desc &d = *r.desc;
+        generic_iconv_state st{};
+        if (d.init_udata) {
+            ASSERT_EQ(d.init_udata(&st.to_enc_udata), 1);
+        }
+        EXPECT_EQ(written_ucs4(d, st, d.non_id_chars, d.non_id_chars_len), r.question_mark);
+        EXPECT_EQ(written_ucs4(d, st, d.non_id_prefix, d.non_id_prefix_len), r.ni);
+        EXPECT_EQ(written_ucs4(d, st, d.illegal_prefix, d.illegal_prefix_len), r.il);
+        free(st.to_enc_udata);
     }
 }
 
-TEST(hex_to_int, every_descriptor_reads_ascii_hex_digits)
+TEST(HexToInt, EveryDescriptorReadsAsciiHexDigits)
 {
     for (const encoding_desc *desc : {&ucs2be_desc, &big5hk2008_desc, &utf8_desc, &utf16be_desc,
                                       &utf16le_desc, &utf32be_desc, &utf32le_desc}) {
@@ -302,7 +287,7 @@ TEST(hex_to_int, every_descriptor_reads_ascii_hex_digits)
     }
 }
 
-TEST(ucs2_invariants, read_without_input_fails_its_assertion)
+TEST(Ucs2Invariants, ReadWithoutInputFailsItsAssertion)
 {
     const std::string pattern =
         assertion_pattern("read_ucs2_char", "st != NULL && inbuf != NULL && inbytesleft != 0");

@@ -5,7 +5,6 @@
 #define ICV_TESTS_UNICODE_CODEC_TEST_SUPPORT_H
 
 #include <errno.h>
-#include <iconv.h>
 
 #include <ostream>
 #include <string>
@@ -14,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "codec_test_support.h"
+#include "glibc_iconv.h"
 #include "icv/generic_iconv.h"
 
 struct unicode_form {
@@ -113,28 +113,7 @@ inline std::vector<unsigned char> write_all(const encoding_desc &desc,
     return out;
 }
 
-// The bytes glibc's iconv gives for the input; fails the test when it does
-// not convert all of it.
-inline std::vector<unsigned char> glibc_convert(const char *to, const char *from,
-                                                const std::vector<unsigned char> &in)
-{
-    iconv_t cd = iconv_open(to, from);
-    EXPECT_NE(cd, (iconv_t)-1) << from << " -> " << to;
-    if (cd == (iconv_t)-1)
-        return {};
-    std::vector<unsigned char> out(in.size() * 4 + 16);
-    char *ip = (char *)in.data();
-    size_t il = in.size();
-    char *op = (char *)out.data();
-    size_t ol = out.size();
-    EXPECT_NE(iconv(cd, &ip, &il, &op, &ol), (size_t)-1) << from << " -> " << to;
-    EXPECT_EQ(il, 0u);
-    iconv_close(cd);
-    out.resize(out.size() - ol);
-    return out;
-}
-
-// Code points as UTF-32BE bytes, the input glibc_convert is given.
+// Code points as UTF-32BE bytes, the input glibc_converted is given.
 inline std::vector<unsigned char> utf32be_bytes(const std::vector<uint32_t> &code_points)
 {
     std::vector<unsigned char> bytes;

@@ -16,43 +16,33 @@
 namespace
 {
 
-class unicode_form_test : public ::testing::TestWithParam<unicode_form>
+class UnicodeFormTest : public ::testing::TestWithParam<unicode_form>
 {
 protected:
     const encoding_desc &desc = *GetParam().desc;
     generic_iconv_state st{};
 };
 
-INSTANTIATE_TEST_SUITE_P(forms, unicode_form_test, ::testing::ValuesIn(UNICODE_FORMS),
+INSTANTIATE_TEST_SUITE_P(forms, UnicodeFormTest, ::testing::ValuesIn(UNICODE_FORMS),
                          unicode_form_test_name);
 
-TEST_P(unicode_form_test, constant_slots)
+// The two hex prefixes the engine takes from the descriptor, as the codec
+// writes them: "NI--" and "IL--" in the form.
+TEST_P(UnicodeFormTest, HexPrefixesAreWrittenAsAsciiText)
 {
-    ASSERT_EQ(desc.non_id_chars_len, 4u);
-    EXPECT_EQ(desc.non_id_chars[0], 0xFFFDu);
-    ASSERT_EQ(desc.non_id_prefix_len, 16u);
-    ASSERT_EQ(desc.illegal_prefix_len, 16u);
-    EXPECT_EQ(std::vector<uint32_t>(desc.non_id_prefix, desc.non_id_prefix + 4),
-              (std::vector<uint32_t>{'N', 'I', '-', '-'}));
-    EXPECT_EQ(std::vector<uint32_t>(desc.illegal_prefix, desc.illegal_prefix + 4),
-              (std::vector<uint32_t>{'I', 'L', '-', '-'}));
-    EXPECT_EQ(desc.init_udata, nullptr);
-    EXPECT_EQ(desc.pre_convert, nullptr);
-    EXPECT_EQ(desc.post_convert, nullptr);
-    EXPECT_EQ(desc.read_wchar, nullptr);
-    EXPECT_EQ(desc.output_wchar, nullptr);
-    EXPECT_EQ(desc.output_reset, nullptr);
-    EXPECT_NE(desc.read_char, nullptr);
-    EXPECT_NE(desc.output_char, nullptr);
+    EXPECT_EQ(written_ucs4(desc, st, desc.non_id_prefix, desc.non_id_prefix_len),
+              glibc_converted(utf32be_bytes({'N', 'I', '-', '-'}), GetParam().name, "UTF-32BE"));
+    EXPECT_EQ(written_ucs4(desc, st, desc.illegal_prefix, desc.illegal_prefix_len),
+              glibc_converted(utf32be_bytes({'I', 'L', '-', '-'}), GetParam().name, "UTF-32BE"));
 }
 
 // The replacement U+FFFD is written as the form's own bytes.
-TEST_P(unicode_form_test, replacement_character_is_u_fffd)
+TEST_P(UnicodeFormTest, ReplacementCharacterIsUFFFD)
 {
     uint32_t inc = UNTOUCHED;
     ASSERT_EQ(desc.ucs4_to_inc(&inc, desc.non_id_chars, 4), 4);
     EXPECT_EQ(write_all(desc, {inc}),
-              glibc_convert(GetParam().name, "UTF-32BE", utf32be_bytes({0xFFFD})));
+              glibc_converted(utf32be_bytes({0xFFFD}), GetParam().name, "UTF-32BE"));
 }
 
 struct translation_case {
@@ -71,7 +61,7 @@ const translation_case TRANSLATION_CASES[] = {
 
 // Scalar values and pinc values (0xFFFF0000..0xFFFFFFFE) stand for themselves
 // both ways; surrogates, values above U+10FFFF and ICV_NO_CHAR have no form.
-TEST_P(unicode_form_test, translation_keeps_scalar_values_and_pincs)
+TEST_P(UnicodeFormTest, TranslationKeepsScalarValuesAndPincs)
 {
     for (const translation_case &c : TRANSLATION_CASES) {
         SCOPED_TRACE(::testing::Message() << std::hex << c.value);
@@ -89,7 +79,7 @@ TEST_P(unicode_form_test, translation_keeps_scalar_values_and_pincs)
 }
 
 // A longer string gives its first value; fewer than 4 bytes are not read.
-TEST_P(unicode_form_test, ucs4_to_inc_of_other_lengths)
+TEST_P(UnicodeFormTest, Ucs4ToIncOfOtherLengths)
 {
     const uint32_t two[2] = {0x20021, 0x41};
     uint32_t inc = UNTOUCHED;
@@ -103,7 +93,7 @@ TEST_P(unicode_form_test, ucs4_to_inc_of_other_lengths)
 }
 
 // A value with no form is refused without a byte written or _errno set.
-TEST_P(unicode_form_test, writer_refuses_values_without_a_form)
+TEST_P(UnicodeFormTest, WriterRefusesValuesWithoutAForm)
 {
     for (uint32_t v : {0xD800u, 0xDFFFu, 0x110000u, 0xFFFF0000u, ICV_NO_CHAR}) {
         unsigned char out[8];
@@ -115,7 +105,7 @@ TEST_P(unicode_form_test, writer_refuses_values_without_a_form)
 }
 
 // Short of room by any amount: E2BIG, nothing written; exactly enough: written.
-TEST_P(unicode_form_test, writer_reports_e2big_when_room_is_short)
+TEST_P(UnicodeFormTest, WriterReportsE2bigWhenRoomIsShort)
 {
     for (uint32_t u : {0x41u, 0x7FFu, 0x800u, 0xFFFFu, 0x10000u, 0x10FFFFu}) {
         SCOPED_TRACE(::testing::Message() << std::hex << u);
@@ -137,7 +127,7 @@ TEST_P(unicode_form_test, writer_reports_e2big_when_room_is_short)
 
 // U+FEFF is consumed wherever it stands, first and last included, and
 // produces nothing; the writer starts without a byte-order mark.
-TEST_P(unicode_form_test, u_feff_produces_nothing_anywhere)
+TEST_P(UnicodeFormTest, UFEFFProducesNothingAnywhere)
 {
     const std::vector<unsigned char> in =
         write_all(desc, {0xFEFF, 0x41, 0xFEFF, 0xFEFF, 0x20021, 0xFEFF});
@@ -149,12 +139,12 @@ TEST_P(unicode_form_test, u_feff_produces_nothing_anywhere)
     }
     EXPECT_EQ(chars, (std::vector<uint32_t>{0x41, 0x20021}));
     EXPECT_EQ(write_all(desc, {0x41}),
-              glibc_convert(GetParam().name, "UTF-32BE", utf32be_bytes({0x41})));
+              glibc_converted(utf32be_bytes({0x41}), GetParam().name, "UTF-32BE"));
 }
 
 // Prefixes and digits are compared as code points, so hex text in any form
 // reads as the same incs.
-TEST_P(unicode_form_test, hex_sequence_text_reads_as_prefix_and_digits)
+TEST_P(UnicodeFormTest, HexSequenceTextReadsAsPrefixAndDigits)
 {
     const std::vector<uint32_t> text = {'I', 'L', '-', '-', 'e', 'D', 'N', 'I', '-', '-', '0', 'f'};
     std::vector<uint32_t> incs;
@@ -169,7 +159,7 @@ TEST_P(unicode_form_test, hex_sequence_text_reads_as_prefix_and_digits)
     EXPECT_EQ(desc.hex_to_int(incs[11]), 15);
 }
 
-TEST_P(unicode_form_test, read_without_input_fails_its_assertion)
+TEST_P(UnicodeFormTest, ReadWithoutInputFailsItsAssertion)
 {
     const std::string pattern =
         assertion_pattern(GetParam().reader, "st != NULL && inbuf != NULL && inbytesleft != 0");

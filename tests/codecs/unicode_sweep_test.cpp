@@ -13,17 +13,17 @@
 namespace
 {
 
-class unicode_sweep : public ::testing::TestWithParam<unicode_form>
+class UnicodeSweep : public ::testing::TestWithParam<unicode_form>
 {
 };
 
-INSTANTIATE_TEST_SUITE_P(forms, unicode_sweep, ::testing::ValuesIn(UNICODE_FORMS),
+INSTANTIATE_TEST_SUITE_P(forms, UnicodeSweep, ::testing::ValuesIn(UNICODE_FORMS),
                          unicode_form_test_name);
 
 // The writer gives glibc's bytes (so no mark, the right order and surrogate
 // pairs), the reader gives each value back from them, U+FEFF aside, and every
 // proper prefix of a character is a cut.
-TEST_P(unicode_sweep, every_scalar_value_round_trips)
+TEST_P(UnicodeSweep, EveryScalarValueRoundTrips)
 {
     const encoding_desc &desc = *GetParam().desc;
     ICV_SWEEP_SAMPLER(sample, 0, 0x10FFFF, telling_code_points());
@@ -33,7 +33,7 @@ TEST_P(unicode_sweep, every_scalar_value_round_trips)
             scalars.push_back(u);
 
     const std::vector<unsigned char> bytes = write_all(desc, scalars);
-    ASSERT_TRUE(bytes == glibc_convert(GetParam().name, "UTF-32BE", utf32be_bytes(scalars)));
+    ASSERT_TRUE(bytes == glibc_converted(utf32be_bytes(scalars), GetParam().name, "UTF-32BE"));
 
     generic_iconv_state st{};
     size_t pos = 0;

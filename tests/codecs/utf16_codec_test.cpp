@@ -41,7 +41,7 @@ struct units_case {
     std::vector<read_unit> read;
 };
 
-TEST(utf16_reader, surrogates_pair_or_are_illegal_alone)
+TEST(Utf16Reader, SurrogatesPairOrAreIllegalAlone)
 {
     const units_case cases[] = {
         {{0x0041, 0xD7FF, 0xE000, 0xFFFD},
@@ -81,7 +81,7 @@ TEST(utf16_reader, surrogates_pair_or_are_illegal_alone)
 }
 
 // The same bytes mean different characters in the two orders.
-TEST(utf16_codec, byte_orders_are_told_apart)
+TEST(Utf16Codec, ByteOrdersAreToldApart)
 {
     struct order_case {
         std::vector<unsigned char> in;
@@ -102,7 +102,7 @@ TEST(utf16_codec, byte_orders_are_told_apart)
     }
 }
 
-TEST(utf16_writer, writes_units_in_the_order_of_its_descriptor)
+TEST(Utf16Writer, WritesUnitsInTheOrderOfItsDescriptor)
 {
     struct write_case {
         uint32_t u;

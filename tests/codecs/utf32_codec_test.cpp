@@ -23,7 +23,7 @@ struct unit_case {
     read_unit read;
 };
 
-TEST(utf32_reader, one_unit_in_either_order)
+TEST(Utf32Reader, OneUnitInEitherOrder)
 {
     const unit_case cases[] = {
         {{0x00, 0x00, 0x00, 0x00}, chr(0x0, 4)},
@@ -55,7 +55,7 @@ TEST(utf32_reader, one_unit_in_either_order)
 }
 
 // An illegal unit takes its 4 bytes and no more; the next unit is read.
-TEST(utf32_reader, next_unit_follows_an_illegal_one)
+TEST(Utf32Reader, NextUnitFollowsAnIllegalOne)
 {
     const std::vector<unsigned char> in = {0x00, 0x00, 0xDC, 0x00, 0x00, 0x00,
                                            0x00, 0x42, 0x00, 0x00, 0x00};
@@ -63,7 +63,7 @@ TEST(utf32_reader, next_unit_follows_an_illegal_one)
               (std::vector<read_unit>{illegal(4), chr(0x42, 4), CUT}));
 }
 
-TEST(utf32_codec, byte_orders_are_told_apart)
+TEST(Utf32Codec, ByteOrdersAreToldApart)
 {
     const std::vector<unsigned char> le_bom = {0xFF, 0xFE, 0x00, 0x00};
     EXPECT_EQ(read_units(utf32le_desc, le_bom), std::vector<read_unit>{chr(ICV_NO_CHAR, 4)});

@@ -21,7 +21,7 @@ struct units_case {
     std::vector<read_unit> units;
 };
 
-TEST(utf8_reader, ill_formed_input_is_cut_into_maximal_subparts)
+TEST(Utf8Reader, IllFormedInputIsCutIntoMaximalSubparts)
 {
     const units_case cases[] = {
         // The vectors of the Unicode Standard's examples.
@@ -75,7 +75,7 @@ struct bytes_case {
     std::vector<unsigned char> bytes;
 };
 
-TEST(utf8_codec, boundary_values_read_and_write_as_their_bytes)
+TEST(Utf8Codec, BoundaryValuesReadAndWriteAsTheirBytes)
 {
     const bytes_case cases[] = {
         {0x0000, {0x00}},
@@ -120,7 +120,7 @@ const well_formed_row WELL_FORMED[] = {
 
 // Every first byte with every second byte, completed by 80s: a character of
 // the row's length, or an illegal first byte alone.
-TEST(utf8_reader, every_first_and_second_byte_follows_the_table)
+TEST(Utf8Reader, EveryFirstAndSecondByteFollowsTheTable)
 {
     generic_iconv_state st{};
     for (unsigned b0 = 0; b0 < 256; b0++) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "module/module_api.h"
+#include "raw_module.h"
 
 using bytes = std::vector<unsigned char>;
 using code_points = std::vector<uint32_t>;

@@ -9,7 +9,7 @@
 
 #include "decoding_modules.h"
 #include "icv/behavior_flags.h"
-#include "tables/decoding_reference.h"
+#include "decoding_reference.h"
 
 namespace
 {
@@ -94,7 +94,7 @@ expectation expected(const target_form &f, uint32_t flags, const bytes &in)
     return {form_bytes(f, written), non_id, 0, in.size()};
 }
 
-class every_code : public ::testing::TestWithParam<target_form>
+class EveryCode : public ::testing::TestWithParam<target_form>
 {
 protected:
     void sweep(uint32_t flags)
@@ -119,33 +119,33 @@ protected:
     }
 };
 
-TEST_P(every_code, without_flags)
+TEST_P(EveryCode, WithoutFlags)
 {
     sweep(0);
 }
 
-TEST_P(every_code, with_hex_text)
+TEST_P(EveryCode, WithHexText)
 {
     sweep(CVB_ILLEGAL_TO_HEX | CVB_NONID_TO_HEX);
 }
 
-TEST_P(every_code, with_replacement)
+TEST_P(EveryCode, WithReplacement)
 {
     sweep(CVB_ILLEGAL_SUBST);
 }
 
-TEST_P(every_code, with_drop)
+TEST_P(EveryCode, WithDrop)
 {
     sweep(CVB_ILLEGAL_DROP);
 }
 
-INSTANTIATE_TEST_SUITE_P(decoding, every_code, ::testing::ValuesIn(TARGET_FORMS),
+INSTANTIATE_TEST_SUITE_P(decoding, EveryCode, ::testing::ValuesIn(TARGET_FORMS),
                          target_form_test_name);
 
 // Dropping a lead byte keeps the ASCII byte after it, whether that byte is no
 // trail byte (A4 0A: a newline) or makes no character with the lead (81 41,
 // 87 66); a second byte of 80..FF without a character goes with its lead.
-TEST(decoding, dropped_lead_byte_keeps_the_ascii_byte_after_it)
+TEST(Decoding, DroppedLeadByteKeepsTheAsciiByteAfterIt)
 {
     const struct {
         bytes in;

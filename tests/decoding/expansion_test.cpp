@@ -7,11 +7,11 @@
 namespace
 {
 
-class expansion : public ::testing::TestWithParam<target_form>
+class Expansion : public ::testing::TestWithParam<target_form>
 {
 };
 
-TEST_P(expansion, writes_both_code_points_or_nothing)
+TEST_P(Expansion, WritesBothCodePointsOrNothing)
 {
     const target_form &f = GetParam();
     module_handle h(module_path("BIG5-HKSCS2008", f.name), 0);
@@ -35,7 +35,7 @@ TEST_P(expansion, writes_both_code_points_or_nothing)
     EXPECT_EQ(r.out, whole);
 }
 
-INSTANTIATE_TEST_SUITE_P(decoding, expansion, ::testing::ValuesIn(TARGET_FORMS),
+INSTANTIATE_TEST_SUITE_P(decoding, Expansion, ::testing::ValuesIn(TARGET_FORMS),
                          target_form_test_name);
 
 } // namespace

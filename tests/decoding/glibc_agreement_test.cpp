@@ -2,11 +2,10 @@
 // should agree; where they differ by design, the table says what each gives.
 #include <gtest/gtest.h>
 
-#include <iconv.h>
-
 #include <map>
 
 #include "decoding_modules.h"
+#include "glibc_iconv.h"
 
 namespace
 {
@@ -18,16 +17,11 @@ struct decoded {
     bool operator==(const decoded &) const = default;
 };
 
+// The whole input in one call, then the end-of-input call.
 decoded glibc_decode(iconv_t cd, const bytes &in)
 {
-    std::vector<char> inbuf(in.begin(), in.end()), outbuf(64);
-    char *ip = inbuf.data(), *op = outbuf.data();
-    size_t il = inbuf.size(), ol = outbuf.size();
-    int err = iconv(cd, &ip, &il, &op, &ol) == (size_t)-1 ? errno : 0;
-    if (err == 0 && iconv(cd, nullptr, nullptr, &op, &ol) == (size_t)-1)
-        err = errno;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    return {bytes(outbuf.data(), op), err, in.size() - il};
+    const iconv_outcome o = iconv_pieces(cd, std::string_view((const char *)in.data(), in.size()));
+    return {bytes(o.out.begin(), o.out.end()), o.err, o.consumed};
 }
 
 const target_form UTF32LE = {"UTF-32LE", unit_form::utf32, false, 0xFFFD};
@@ -47,10 +41,10 @@ const std::map<bytes, decoded> GLIBC_DIFFERS = {
     {{0x80}, {form_bytes(UTF32LE, {0x80}), 0, 1}},
 };
 
-TEST(glibc_agreement, every_code_alone)
+TEST(GlibcAgreement, EveryCodeAlone)
 {
-    iconv_t glibc = iconv_open("UTF-32LE", "BIG5-HKSCS");
-    ASSERT_NE(glibc, (iconv_t)-1) << "glibc has no BIG5-HKSCS";
+    const glibc_descriptor glibc("UTF-32LE", "BIG5-HKSCS");
+    ASSERT_TRUE(glibc.ok()) << "glibc has no BIG5-HKSCS";
     module_handle ours(module_path("BIG5-HKSCS2008", UTF32LE.name), 0);
     ASSERT_TRUE(ours.ok());
 
@@ -58,7 +52,7 @@ TEST(glibc_agreement, every_code_alone)
     for (const bytes &in : every_code_alone()) {
         const call_result r = ours.convert(in);
         const decoded got = {r.out, r.err, r.consumed};
-        const decoded theirs = glibc_decode(glibc, in);
+        const decoded theirs = glibc_decode(glibc.get(), in);
         auto differs = GLIBC_DIFFERS.find(in);
         if (differs != GLIBC_DIFFERS.end()) {
             differences_seen++;
@@ -76,7 +70,6 @@ TEST(glibc_agreement, every_code_alone)
     }
     EXPECT_EQ(mismatches, 0u);
     EXPECT_EQ(differences_seen, GLIBC_DIFFERS.size());
-    iconv_close(glibc);
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 
 #include "decoding_modules.h"
 #include "icv/behavior_flags.h"
-#include "tables/decoding_reference.h"
+#include "decoding_reference.h"
 
 namespace
 {
@@ -39,7 +39,7 @@ bytes code_bytes(uint32_t code)
     return {(unsigned char)(code >> 8), (unsigned char)code};
 }
 
-class round_trip : public ::testing::TestWithParam<target_form>
+class RoundTrip : public ::testing::TestWithParam<target_form>
 {
 protected:
     const target_form &form() const { return GetParam(); }
@@ -57,7 +57,7 @@ protected:
     }
 };
 
-TEST_P(round_trip, every_code_but_the_decode_only_ones)
+TEST_P(RoundTrip, EveryCodeButTheDecodeOnlyOnes)
 {
     module_handle dec(decoder(), 0), enc(encoder(), 0);
     ASSERT_TRUE(dec.ok() && enc.ok());
@@ -77,7 +77,7 @@ TEST_P(round_trip, every_code_but_the_decode_only_ones)
     EXPECT_EQ(mismatches, 0u);
 }
 
-TEST_P(round_trip, decode_only_codes_encode_as_another_code_or_none)
+TEST_P(RoundTrip, DecodeOnlyCodesEncodeAsAnotherCodeOrNone)
 {
     module_handle dec(decoder(), 0), enc(encoder(), CVB_NONID_STOP);
     ASSERT_TRUE(dec.ok() && enc.ok());
@@ -102,7 +102,7 @@ bytes read_sample(const char *name)
     return bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-TEST_P(round_trip, hex_text_restores_the_sample_exactly)
+TEST_P(RoundTrip, HexTextRestoresTheSampleExactly)
 {
     const bytes sample = read_sample("undecodable.big5hkscs");
     ASSERT_FALSE(sample.empty());
@@ -137,7 +137,7 @@ bytes random_input(std::mt19937 &rng)
     return in;
 }
 
-TEST_P(round_trip, hex_text_restores_random_bytes_exactly)
+TEST_P(RoundTrip, HexTextRestoresRandomBytesExactly)
 {
     module_handle dec(decoder(), HEX_TEXT), enc(encoder(), FROM_HEX_TEXT);
     ASSERT_TRUE(dec.ok() && enc.ok());
@@ -146,7 +146,7 @@ TEST_P(round_trip, hex_text_restores_random_bytes_exactly)
         expect_hex_round_trip(dec, enc, random_input(rng));
 }
 
-INSTANTIATE_TEST_SUITE_P(decoding, round_trip, ::testing::ValuesIn(TARGET_FORMS),
+INSTANTIATE_TEST_SUITE_P(decoding, RoundTrip, ::testing::ValuesIn(TARGET_FORMS),
                          target_form_test_name);
 
 } // namespace

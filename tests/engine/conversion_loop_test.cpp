@@ -118,22 +118,6 @@ TEST_P(ConversionLoop, TypicalCallLeavesRoomAndNothingPending)
     EXPECT_EQ(end.out, bytes{});
 }
 
-TEST_P(ConversionLoop, NullHandle)
-{
-    char in[2] = {0, 0x41}, out[4];
-    char *in_ptr = in, *out_ptr = out;
-    size_t in_left = 2, out_left = 4;
-    errno = 0;
-    EXPECT_EQ(_icv_iconv(nullptr, &in_ptr, &in_left, &out_ptr, &out_left), failed);
-    EXPECT_EQ(errno, EBADF);
-    EXPECT_EQ(in_ptr, in);
-    EXPECT_EQ(in_left, 2u);
-    EXPECT_EQ(out_ptr, out);
-    errno = 0;
-    EXPECT_EQ(_icv_iconv(nullptr, nullptr, nullptr, nullptr, nullptr), failed);
-    EXPECT_EQ(errno, EBADF);
-}
-
 TEST_P(ConversionLoop, CountStartsFromZeroInEveryCall)
 {
     const std::optional<uint32_t> ni = mod().non_identical_char();

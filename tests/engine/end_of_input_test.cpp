@@ -247,11 +247,4 @@ TEST_P(EndOfInput, TargetResetSequenceComesAfterPendingCharacters)
     }
 }
 
-TEST_P(EndOfInput, NullHandle)
-{
-    errno = 0;
-    EXPECT_EQ(_icv_iconv(nullptr, nullptr, nullptr, nullptr, nullptr), failed);
-    EXPECT_EQ(errno, EBADF);
-}
-
 } // namespace

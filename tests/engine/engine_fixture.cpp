@@ -32,6 +32,12 @@ void engine_test::SetUp()
     ASSERT_NE(entries_, nullptr) << error;
 }
 
+const engine_pair &any_engine_pair()
+{
+    size_t count = 0;
+    return engine_pairs(&count)[0];
+}
+
 handle::handle(const engine_pair &pair, uint32_t flags)
     : st((generic_iconv_state *)open_engine_handle(pair, flags))
 {

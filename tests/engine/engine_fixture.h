@@ -67,6 +67,10 @@ private:
             GTEST_SKIP() << "the source does not compose";                                         \
     } while (0)
 
+// The pair of the tests whose check does not depend on the codecs (closing,
+// null handles, the control requests): the first the engine tests know.
+const engine_pair &any_engine_pair();
+
 // A handle as the module's _icv_open_attr gives it, bound to `pair`'s
 // codecs, closed when it goes out of scope.
 struct handle {

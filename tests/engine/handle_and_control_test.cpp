@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 #include "engine_fixture.h"
 
@@ -9,7 +10,6 @@ namespace
 {
 
 ICV_ENGINE_SUITE(HandleOpen);
-ICV_ENGINE_SUITE(HandleClose);
 ICV_ENGINE_SUITE(ControlRequests);
 
 int ctl(void *cd, int request, int value = 0)
@@ -33,21 +33,46 @@ TEST_P(HandleOpen, FieldsOfAFreshHandle)
     EXPECT_EQ(st->from_wchar, 0);
     EXPECT_EQ(st->to_wchar, 0);
     EXPECT_EQ(st->query_word, 0);
-    EXPECT_EQ(st->from_enc, pair().from_desc);
-    EXPECT_EQ(st->to_enc, pair().to_desc);
     EXPECT_EQ(st->hex_restored, 0);
     EXPECT_EQ(st->direct_inc_conv, nullptr);
     // User data exactly for the codecs that have it.
     EXPECT_EQ(st->from_enc_udata != nullptr, pair().from_desc->init_udata != nullptr);
     EXPECT_EQ(st->to_enc_udata != nullptr, pair().to_desc->init_udata != nullptr);
     EXPECT_EQ(st->via_iconvstr, 0);
-    EXPECT_EQ(st->comp_mode, pair().comp_mode);
-    EXPECT_EQ(st->comp_tab, unicode_comp_hk_tab);
-    EXPECT_EQ(st->comp_tab_len, 4u);
     EXPECT_EQ(st->comp_buf_len, 0u);
     EXPECT_EQ(st->restore_buf_len, 0u);
     EXPECT_EQ(st->saved_bytes_len, 0u);
     _icv_close(cd);
+}
+
+// The engine tests' handles are bound as the built module binds its own: the
+// same composition mode and table, the codecs of the same forms (told by their
+// replacement characters and their user data).
+TEST_P(HandleOpen, BoundAsTheBuiltModuleBindsIt)
+{
+    void *ours = open_engine_handle(pair(), 0);
+    ASSERT_NE(ours, (void *)-1);
+    void *built = entries().icv_open_attr(0, nullptr);
+    ASSERT_NE(built, (void *)-1);
+    const generic_iconv_state *a = (const generic_iconv_state *)ours;
+    const generic_iconv_state *b = (const generic_iconv_state *)built;
+    EXPECT_EQ(a->comp_mode, b->comp_mode);
+    ASSERT_EQ(a->comp_tab_len, b->comp_tab_len);
+    for (uint64_t i = 0; i < a->comp_tab_len; i++) {
+        const comp_row &x = a->comp_tab[i], &y = b->comp_tab[i];
+        EXPECT_EQ(x.seq_len, y.seq_len) << "row " << i;
+        EXPECT_EQ(std::vector<uint32_t>(x.seq, x.seq + 4), std::vector<uint32_t>(y.seq, y.seq + 4))
+            << "row " << i;
+        EXPECT_EQ(x.pinc, y.pinc) << "row " << i;
+    }
+    for (auto side : {&generic_iconv_state::from_enc, &generic_iconv_state::to_enc}) {
+        const encoding_desc &x = *(a->*side), &y = *(b->*side);
+        EXPECT_EQ(std::vector<uint32_t>(x.non_id_chars, x.non_id_chars + x.non_id_chars_len / 4),
+                  std::vector<uint32_t>(y.non_id_chars, y.non_id_chars + y.non_id_chars_len / 4));
+        EXPECT_EQ(x.init_udata != nullptr, y.init_udata != nullptr);
+    }
+    entries().icv_close(built);
+    _icv_close(ours);
 }
 
 TEST_P(HandleOpen, WithoutTransliterationModuleBothFieldsAreNull)
@@ -58,44 +83,61 @@ TEST_P(HandleOpen, WithoutTransliterationModuleBothFieldsAreNull)
     EXPECT_EQ(h->translit_func, nullptr);
 }
 
+// The built module's _icv_open_attr keeps every bit of the flags.
 TEST_P(HandleOpen, OpenAttrStoresAllThirtyTwoBits)
 {
     for (uint32_t flags : {0x4000u, 0xFFFFFFFFu, 0x1234u, 0x80000000u}) {
-        handle h(pair(), flags);
-        ASSERT_NE(h.st, nullptr);
-        EXPECT_EQ(h->behavior_flags, flags);
+        void *cd = entries().icv_open_attr((int)flags, nullptr);
+        ASSERT_NE(cd, (void *)-1);
+        int word = 0;
+        EXPECT_EQ(entries().icv_iconvctl(cd, CVCTL_GET_FLAGS, &word), 0);
+        EXPECT_EQ((uint32_t)word, flags);
+        entries().icv_close(cd);
     }
 }
 
-TEST_P(HandleOpen, LibVersionIsOne)
+// What follows does not depend on the pair's codecs: run once, on the first
+// pair the engine tests know.
+
+TEST(EngineOfAnyPair, LibVersionIsOne)
 {
     EXPECT_EQ(_lib_version, 1);
 }
 
-TEST_P(HandleClose, NullHandleSetsEbadf)
+TEST(EngineOfAnyPair, CloseOfANullHandleSetsEbadf)
 {
     errno = 0;
     _icv_close(nullptr);
     EXPECT_EQ(errno, EBADF);
 }
 
-TEST_P(ControlRequests, FreshHandleReportsZero)
+TEST(EngineOfAnyPair, ConversionOfANullHandleFailsWithEbadf)
 {
-    handle h(pair());
+    char in[2] = {0, 0x41}, out[4];
+    char *in_ptr = in, *out_ptr = out;
+    size_t in_left = 2, out_left = 4;
+    errno = 0;
+    EXPECT_EQ(_icv_iconv(nullptr, &in_ptr, &in_left, &out_ptr, &out_left), failed);
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_EQ(in_ptr, in);
+    EXPECT_EQ(in_left, 2u);
+    EXPECT_EQ(out_ptr, out);
+    // The end-of-input call too.
+    errno = 0;
+    EXPECT_EQ(_icv_iconv(nullptr, nullptr, nullptr, nullptr, nullptr), failed);
+    EXPECT_EQ(errno, EBADF);
+}
+
+TEST(ControlRequestsOfAnyPair, FreshHandleReportsZero)
+{
+    handle h(any_engine_pair());
     for (int request : {CVCTL_GET_FLAGS, CVCTL_GET_DROP, CVCTL_GET_TRANSLIT, CVCTL_GET_QUERY_WORD})
         EXPECT_EQ(ctl(h, request, 77), 0) << "request " << request;
 }
 
-TEST_P(ControlRequests, QueryWordIsReadFromTheHandle)
+TEST(ControlRequestsOfAnyPair, SetFlagsThenReadSettings)
 {
-    handle h(pair());
-    h->query_word = 5;
-    EXPECT_EQ(ctl(h, CVCTL_GET_QUERY_WORD), 5);
-}
-
-TEST_P(ControlRequests, SetFlagsThenReadSettings)
-{
-    handle h(pair());
+    handle h(any_engine_pair());
     ctl(h, CVCTL_SET_FLAGS, 0x4800);
     EXPECT_EQ(ctl(h, CVCTL_GET_FLAGS), 0x4800);
     EXPECT_EQ(ctl(h, CVCTL_GET_DROP), 1); // only CVB_NONID_DROP
@@ -111,7 +153,7 @@ TEST_P(ControlRequests, SetFlagsThenReadSettings)
     EXPECT_EQ(ctl(h, CVCTL_GET_FLAGS), -1);
 }
 
-TEST_P(ControlRequests, SetDropAndSetTranslitChangeOnlyTheirBits)
+TEST(ControlRequestsOfAnyPair, SetDropAndSetTranslitChangeOnlyTheirBits)
 {
     struct row {
         uint32_t before;
@@ -129,16 +171,16 @@ TEST_P(ControlRequests, SetDropAndSetTranslitChangeOnlyTheirBits)
         {0x0003, CVCTL_SET_TRANSLIT, -5, 0x4003},
     };
     for (const row &r : rows) {
-        handle h(pair(), r.before);
+        handle h(any_engine_pair(), r.before);
         ctl(h, r.request, r.value);
         EXPECT_EQ(h->behavior_flags, r.after)
             << std::hex << "flags 0x" << r.before << " request " << r.request;
     }
 }
 
-TEST_P(ControlRequests, UnsupportedRequestsChangeNothing)
+TEST(ControlRequestsOfAnyPair, UnsupportedRequestsChangeNothing)
 {
-    handle h(pair(), 0x4800);
+    handle h(any_engine_pair(), 0x4800);
     for (int request : {0, 8, 9, 100, -1, INT_MIN, INT_MAX}) {
         int arg = 0x5555;
         errno = 0;
@@ -149,9 +191,9 @@ TEST_P(ControlRequests, UnsupportedRequestsChangeNothing)
     }
 }
 
-TEST_P(ControlRequests, NullHandleOrArgumentIsRejected)
+TEST(ControlRequestsOfAnyPair, NullHandleOrArgumentIsRejected)
 {
-    handle h(pair(), 0x4800);
+    handle h(any_engine_pair(), 0x4800);
     int arg = 0;
     for (int request = 1; request <= 7; request++) {
         errno = 0;

@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "engine_api.h"
 #include "engine_fixture.h"
 
 namespace
@@ -90,14 +91,6 @@ const uint32_t flag_choices[] = {CVB_STR_SKIP_NUL,   CVB_ILLEGAL_SUBST, CVB_ILLE
                                  CVB_ILLEGAL_TO_HEX, CVB_NONID_DROP,    CVB_NONID_TO_HEX,
                                  CVB_TRANSLIT,       0x10000,           0x80000000};
 
-struct run_outcome {
-    bytes out;
-    int err = 0;        // errno of the call that failed other than with E2BIG, else 0
-    size_t err_pos = 0; // input offset where that call stopped
-    size_t count = 0;   // sum of the results of the calls that succeeded
-    bool any_failed = false;
-};
-
 std::string describe(const std::vector<piece> &pieces, const std::vector<size_t> &splits,
                      uint32_t flags)
 {
@@ -141,64 +134,33 @@ bytes input_of(const text_form &form, const std::vector<piece> &pieces, std::vec
     return in;
 }
 
-// Converts `in` in one call per chunk (chunk_ends: offsets where each ends),
-// then ends the input. With `rng` every call gets a random small output room,
-// repeated after E2BIG; without it the room is ample. Checks after every call
-// that the two pending buffers are never both in use.
-run_outcome run_chunks(const engine_pair &pair, uint32_t flags, const bytes &in,
-                       const std::vector<size_t> &chunk_ends, std::mt19937 *rng)
+// Converts `in` through the split driver in one call per chunk (chunk_ends:
+// offsets where each ends), then ends the input. With `rng` the calls get
+// random small output rooms, repeated after E2BIG; without it the room is
+// ample. Checks after every call that the two pending buffers are never both
+// in use, and that the end-of-input call empties them.
+conversion_outcome run_chunks(const engine_pair &pair, uint32_t flags, const bytes &in,
+                              const std::vector<size_t> &chunk_ends, std::mt19937 *rng)
 {
-    run_outcome r;
+    split_plan plan;
+    plan.in_bounds = chunk_ends;
+    if (rng) {
+        std::uniform_int_distribution<size_t> room_dist(1, 8);
+        for (int i = 0; i < 61; i++)
+            plan.out_sizes.push_back(room_dist(*rng));
+        plan.eoi_room = room_dist(*rng);
+    }
+    conversion_outcome o;
     handle h(pair, flags);
-    std::uniform_int_distribution<size_t> room_dist(1, 8);
-    auto pick_room = [&]() { return rng ? room_dist(*rng) : 12 * in.size() + 16; };
-    size_t pos = 0;
-    for (size_t end : chunk_ends) {
-        size_t room = pick_room();
-        while (pos < end) {
-            call_outcome c =
-                convert(h, bytes(in.begin() + (long)pos, in.begin() + (long)end), room);
-            r.out = r.out + c.out;
-            pos += c.consumed;
-            EXPECT_FALSE(h->comp_buf_len > 0 && h->restore_buf_len > 0)
-                << "both pending buffers in use";
-            if (c.result != failed) {
-                EXPECT_EQ(pos, end);
-                r.count += c.result;
-                break;
-            }
-            r.any_failed = true;
-            // A unit cut by the chunk's end (a lone high surrogate may be
-            // the start of a pair) waits for the next chunk, as a caller
-            // would hand it over again with more input.
-            if (c.err == EINVAL && end < in.size())
-                break;
-            if (c.err != E2BIG) {
-                r.err = c.err;
-                r.err_pos = pos;
-                break;
-            }
-            // Repeat after E2BIG; grow the room when nothing moved.
-            room = (c.consumed == 0 && c.out.empty()) ? room + 1 : pick_room();
-        }
-        if (r.err)
-            break;
-    }
-    size_t room = pick_room();
-    for (;;) {
-        call_outcome c = end_input(h, room);
-        r.out = r.out + c.out;
-        if (c.result != failed)
-            break;
-        EXPECT_EQ(c.err, E2BIG);
-        if (c.err != E2BIG)
-            break;
-        r.any_failed = true;
-        room = c.out.empty() ? room + 1 : pick_room();
-    }
+    convert_pieces_on(engine_api(pair), h, in, plan, o, no_hook(), [&h](void *, size_t) {
+        EXPECT_FALSE(h->comp_buf_len > 0 && h->restore_buf_len > 0)
+            << "both pending buffers in use";
+    });
+    for (const std::string &v : o.violations)
+        ADD_FAILURE() << v;
     EXPECT_EQ(h->comp_buf_len, 0u);
     EXPECT_EQ(h->restore_buf_len, 0u);
-    return r;
+    return o;
 }
 
 TEST_P(SplitProperty, SplitsAndSmallBuffersDoNotChangeTheResult)
@@ -230,16 +192,16 @@ TEST_P(SplitProperty, SplitsAndSmallBuffersDoNotChangeTheResult)
         chunk_ends.push_back(in.size());
 
         SCOPED_TRACE(describe(pieces, splits, flags));
-        const run_outcome whole = run_chunks(pair(), flags, in, {in.size()}, nullptr);
+        const conversion_outcome whole = run_chunks(pair(), flags, in, {in.size()}, nullptr);
         ASSERT_FALSE(whole.any_failed && whole.err == 0) << "one call with ample room hit E2BIG";
-        const run_outcome split = run_chunks(pair(), flags, in, chunk_ends, &rng);
+        const conversion_outcome split = run_chunks(pair(), flags, in, chunk_ends, &rng);
 
         EXPECT_EQ(split.out, whole.out)
             << "one call: " << hex_of(whole.out) << "\nsplit:    " << hex_of(split.out);
         EXPECT_EQ(split.err, whole.err);
         EXPECT_EQ(split.err_pos, whole.err_pos);
         if (!split.any_failed && !whole.any_failed) {
-            EXPECT_EQ(split.count, whole.count);
+            EXPECT_EQ(split.count_sum, whole.count_sum);
         }
         if (::testing::Test::HasFailure())
             failures++;

@@ -11,7 +11,7 @@
 
 #include "gconv_test_support.h"
 #include "iconv_calls.h"
-#include "tables/decoding_reference.h"
+#include "decoding_reference.h"
 
 using namespace gconv_test;
 

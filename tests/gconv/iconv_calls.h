@@ -1,5 +1,6 @@
 // Driving a conversion through iconv(3), or through a module alone, call by
-// call, as the gconv tests compare them.
+// call, as the gconv tests compare them. glibc_converted() (glibc_iconv.h)
+// gives what glibc's own converters make of a text.
 #ifndef ICV_TESTS_GCONV_ICONV_CALLS_H
 #define ICV_TESTS_GCONV_ICONV_CALLS_H
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "gconv_test_support.h"
+#include "glibc_iconv.h"
 #include "icv/host.h"
 
 namespace gconv_test
@@ -35,20 +37,14 @@ inline constexpr const char *ucs4_name = ICV_TEST_UCS4;
 
 using conv_fn = std::function<size_t(char **, size_t *, char **, size_t *)>;
 
-struct glibc_cd {
-    iconv_t cd;
+// A descriptor of glibc's iconv, by default from UCS-2BE to BIG5-HKSCS2008
+// (through the adapter), driven call by call.
+struct glibc_cd : glibc_descriptor {
     explicit glibc_cd(const char *tocode = "BIG5-HKSCS2008", const char *fromcode = "UCS-2BE")
-        : cd(iconv_open(tocode, fromcode))
+        : glibc_descriptor(tocode, fromcode), cd(get())
     {
     }
-    ~glibc_cd()
-    {
-        if (ok())
-            iconv_close(cd);
-    }
-    glibc_cd(const glibc_cd &) = delete;
-    glibc_cd &operator=(const glibc_cd &) = delete;
-    bool ok() const { return cd != reinterpret_cast<iconv_t>(-1); }
+    const iconv_t cd;
     conv_fn fn() const
     {
         iconv_t c = cd;
@@ -163,16 +159,6 @@ inline std::vector<call_record> drive(const conv_fn &conv, const std::string &in
             return calls;
         room *= 2;
     }
-}
-
-// What glibc's own converters make of `in` (not the adapter's modules).
-inline std::string glibc_converted(const std::string &in, const char *to, const char *from)
-{
-    glibc_cd g(to, from);
-    EXPECT_TRUE(g.ok()) << from << " -> " << to;
-    const call_record r = convert(g.fn(), in, 8 * in.size() + 16);
-    EXPECT_EQ(r.err, 0) << from << " -> " << to;
-    return r.written;
 }
 
 // UCS-4 in the host's byte order.

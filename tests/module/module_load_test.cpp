@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "module_api.h"
+#include "raw_module.h"
 
 namespace
 {
@@ -18,7 +18,7 @@ using bytes = std::vector<unsigned char>;
 const char default_translit_path[] = "/usr/lib/iconv/64/cjkv_translit.so.1";
 const bytes a_macron_b = {0x00, 0x41, 0x03, 0x04, 0x00, 0x42}; // A U+0304 B
 
-TEST(module_load, lib_version_is_a_32_bit_int_of_value_1)
+TEST(ModuleLoad, LibVersionIsA32BitIntOfValue1)
 {
     module_api m = load_module(ICV_TEST_MODULE_PATH);
     ASSERT_NE(m.so, nullptr) << m.error;
@@ -50,7 +50,7 @@ void expect_open_without_translit_func(const module_api &m, bool module_loaded)
     m.close(cd);
 }
 
-TEST(module_load, default_build_opens_without_the_transliteration_module)
+TEST(ModuleLoad, DefaultBuildOpensWithoutTheTransliterationModule)
 {
     if (access(default_translit_path, F_OK) == 0)
         GTEST_SKIP() << default_translit_path << " exists on this machine";
@@ -60,7 +60,7 @@ TEST(module_load, default_build_opens_without_the_transliteration_module)
     dlclose(m.so);
 }
 
-TEST(module_load, transliteration_module_without_its_function)
+TEST(ModuleLoad, TransliterationModuleWithoutItsFunction)
 {
     module_api m = load_module(ICV_TEST_NO_SYMBOL_MODULE);
     ASSERT_NE(m.so, nullptr) << m.error;

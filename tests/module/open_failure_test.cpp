@@ -104,7 +104,7 @@ void *open_attr_translit()
     return _icv_open_attr((int)CVB_TRANSLIT, nullptr);
 }
 
-TEST(open_failure, every_failed_allocation_gives_enomem_and_releases_everything)
+TEST(OpenFailure, EveryFailedAllocationGivesEnomemAndReleasesEverything)
 {
     for (const opener &o :
          {opener{"_icv_open", _icv_open}, opener{"_icv_open_attr", open_attr_translit}}) {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "module_api.h"
+#include "raw_module.h"
 
 namespace
 {
@@ -110,7 +110,7 @@ outcome run_job(const module_api &m, const job &j, const bytes &input)
     return o;
 }
 
-TEST(threads, handles_on_many_threads_convert_as_on_one)
+TEST(Threads, HandlesOnManyThreadsConvertAsOnOne)
 {
     module_api m = load_module(ICV_TEST_TRANSLIT_MODULE);
     ASSERT_NE(m.so, nullptr) << m.error;

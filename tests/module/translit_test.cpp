@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "module_api.h"
+#include "raw_module.h"
 
 namespace
 {
@@ -52,7 +52,7 @@ int translit_calls()
     return n;
 }
 
-class translit_test : public ::testing::Test
+class TranslitTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
@@ -67,7 +67,7 @@ protected:
     static module_api mod;
 };
 
-module_api translit_test::mod;
+module_api TranslitTest::mod;
 
 struct translit_case {
     const char *mode;
@@ -78,7 +78,7 @@ struct translit_case {
     int calls; // how often the function is called
 };
 
-TEST_F(translit_test, output_calls_and_fallbacks)
+TEST_F(TranslitTest, OutputCallsAndFallbacks)
 {
     const uint32_t T = CVB_TRANSLIT;
     const bytes fallback = {0x41, 0x3F, 0x42};
@@ -126,7 +126,7 @@ TEST_F(translit_test, output_calls_and_fallbacks)
     }
 }
 
-TEST_F(translit_test, no_room_for_the_transliteration_leaves_the_character_unconsumed)
+TEST_F(TranslitTest, NoRoomForTheTransliterationLeavesTheCharacterUnconsumed)
 {
     void *cd = mod.open_attr((int)CVB_TRANSLIT, nullptr);
     ASSERT_NE(cd, (void *)-1);
@@ -146,7 +146,7 @@ TEST_F(translit_test, no_room_for_the_transliteration_leaves_the_character_uncon
     mod.close(cd);
 }
 
-TEST_F(translit_test, each_handle_holds_its_own_reference_to_the_transliteration_module)
+TEST_F(TranslitTest, EachHandleHoldsItsOwnReferenceToTheTransliterationModule)
 {
     ASSERT_FALSE(translit_loaded()) << "something else holds the transliteration module";
     for (bool first_closed_first : {true, false}) {

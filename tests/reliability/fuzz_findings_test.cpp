@@ -5,7 +5,7 @@
 namespace
 {
 
-class fuzz_findings : public module_suite<module_param>
+class FuzzFindings : public module_suite<module_param>
 {
 };
 
@@ -14,7 +14,7 @@ class fuzz_findings : public module_suite<module_param>
 // output pointer only; the values that had fit stayed in the caller's buffer,
 // beyond the output the call reported. First input: CVB_ILLEGAL_TO_HEX with
 // U+DFFF in UCS-2 and 3 bytes of room, which left "IL-" behind.
-TEST_P(fuzz_findings, output_list_that_does_not_fit_leaves_no_bytes_behind)
+TEST_P(FuzzFindings, OutputListThatDoesNotFitLeavesNoBytesBehind)
 {
     struct case_t {
         const char *name;
@@ -70,7 +70,7 @@ TEST_P(fuzz_findings, output_list_that_does_not_fit_leaves_no_bytes_behind)
 // on and the conversion comes out as in one call. First inputs: "N" with
 // CVB_NONID_FROM_HEX, and "IL" with CVB_ILLEGAL_FROM_HEX and the room grown
 // from 0, each followed by U+00CA and a cut unit in UCS-2.
-TEST_P(fuzz_findings, full_output_with_a_letter_waiting_is_e2big)
+TEST_P(FuzzFindings, FullOutputWithALetterWaitingIsE2big)
 {
     struct case_t {
         const char *name;
@@ -98,7 +98,7 @@ TEST_P(fuzz_findings, full_output_with_a_letter_waiting_is_e2big)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(modules, fuzz_findings, ::testing::ValuesIn(module_params()),
+INSTANTIATE_TEST_SUITE_P(modules, FuzzFindings, ::testing::ValuesIn(module_params()),
                          module_case_name<::testing::TestParamInfo<module_param>>);
 
 } // namespace

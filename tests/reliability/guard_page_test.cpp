@@ -9,7 +9,7 @@
 namespace
 {
 
-class guard_pages : public module_suite<module_vector>
+class GuardPages : public module_suite<module_vector>
 {
 };
 
@@ -24,7 +24,7 @@ class guard_pages : public module_suite<module_vector>
     return ::testing::AssertionSuccess();
 }
 
-TEST_P(guard_pages, every_output_room_stays_inside_both_buffers)
+TEST_P(GuardPages, EveryOutputRoomStaysInsideBothBuffers)
 {
     const test_vector &v = GetParam().v;
     guarded_buffer in(v.input.size());
@@ -84,7 +84,7 @@ TEST_P(guard_pages, every_output_room_stays_inside_both_buffers)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(vectors, guard_pages, ::testing::ValuesIn(module_vectors()),
+INSTANTIATE_TEST_SUITE_P(vectors, GuardPages, ::testing::ValuesIn(module_vectors()),
                          module_case_name<::testing::TestParamInfo<module_vector>>);
 
 } // namespace

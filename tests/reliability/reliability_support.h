@@ -36,10 +36,7 @@ inline icv_api module_api(const module_under_test &m, bool reference, std::strin
         if (!e->icv_open_attr || !e->icv_iconvctl)
             *error = std::string(path) + " lacks _icv_open_attr or _icv_iconvctl";
     }
-    api.byte_order_mark = m.from_form().byte_order_mark;
-    api.byte_order_mark_keeps_letter_waiting = m.from_form().byte_order_mark_keeps_letter_waiting;
-    api.longest_cut = m.from_form().longest_cut;
-    api.target_ascii_width = m.to_form().ascii_width;
+    set_form_facts(api, m.from_form(), m.to_form());
     return api;
 }
 

@@ -33,11 +33,11 @@ std::vector<named_plan> plans_for(const bytes &in)
     return plans;
 }
 
-class split_invariance : public module_suite<module_vector>
+class SplitInvariance : public module_suite<module_vector>
 {
 };
 
-TEST_P(split_invariance, pieces_give_what_one_call_gives)
+TEST_P(SplitInvariance, PiecesGiveWhatOneCallGives)
 {
     const test_vector &v = GetParam().v;
     const conversion_outcome ref = convert_one_shot(api, v.flags, v.input);
@@ -61,7 +61,7 @@ TEST_P(split_invariance, pieces_give_what_one_call_gives)
 
 // After a call that fails with E2BIG, the same call again with room to spare
 // goes on from exactly where the first stopped and finishes the conversion.
-TEST_P(split_invariance, retry_with_room_after_e2big_completes)
+TEST_P(SplitInvariance, RetryWithRoomAfterE2bigCompletes)
 {
     const test_vector &v = GetParam().v;
     const conversion_outcome ref = convert_one_shot(api, v.flags, v.input);
@@ -92,7 +92,7 @@ TEST_P(split_invariance, retry_with_room_after_e2big_completes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(vectors, split_invariance, ::testing::ValuesIn(module_vectors()),
+INSTANTIATE_TEST_SUITE_P(vectors, SplitInvariance, ::testing::ValuesIn(module_vectors()),
                          module_case_name<::testing::TestParamInfo<module_vector>>);
 
 } // namespace

@@ -189,10 +189,28 @@ private:
     unsigned char out_[512 + TAIL];
 };
 
+// What comes before each value in the same call (and, for a base letter,
+// also in the call before, where the letter waits in the handle).
+struct sweep_prefix {
+    const char *name; // in the test name
+    std::vector<uint32_t> chars;
+    bool also_in_call_before;
+    bool composing_source_only;
+};
+
+const sweep_prefix PREFIXES[] = {
+    {"alone", {}, false, false},
+    // long enough for the block copy of ASCII (where a fast path takes the value)
+    {"after_ascii_run", std::vector<uint32_t>(40, 'a'), false, false},
+    {"after_U00CA", {0x00CA}, true, true},
+    {"after_U00EA", {0x00EA}, true, true},
+};
+
 struct sweep_param {
     const module_under_test *module;
     std::string name;
     uint32_t flags;
+    const sweep_prefix *prefix;
 };
 
 void PrintTo(const sweep_param &p, std::ostream *os)
@@ -200,7 +218,7 @@ void PrintTo(const sweep_param &p, std::ostream *os)
     *os << p.module->test_name() << " " << p.name;
 }
 
-class sweep : public module_suite<sweep_param>
+class Sweep : public module_suite<sweep_param>
 {
 protected:
     void SetUp() override
@@ -235,71 +253,42 @@ protected:
 
 const std::chrono::milliseconds CASE_LIMIT{5000};
 
-TEST_P(sweep, every_value_alone)
+// Each value after the prefix: what the prefix gives alone, then what the
+// value gives alone, unless the prefix ends with a letter that the value
+// composes with.
+TEST_P(Sweep, EveryValue)
 {
     const uint32_t flags = GetParam().flags;
-    sweeper s(api, flags);
-    ASSERT_TRUE(s.opened());
-    if ((flags & CVB_TRANSLIT) && s.has_translit())
-        GTEST_SKIP() << "a transliteration module is installed";
-    case_watchdog dog(CASE_LIMIT);
-    int failures = 0;
-    for (uint32_t u : values) {
-        dog.begin("alone", u, flags);
-        const bytes in = src().encode(u);
-        SWEEP_CHECK(s.run(&in, 1, expect_alone(*m, u, flags), 0), u);
-    }
-}
-
-TEST_P(sweep, every_value_after_ascii_run)
-{
-    const uint32_t flags = GetParam().flags;
-    sweeper s(api, flags);
-    ASSERT_TRUE(s.opened());
-    if ((flags & CVB_TRANSLIT) && s.has_translit())
-        GTEST_SKIP() << "a transliteration module is installed";
-    case_watchdog dog(CASE_LIMIT);
-    const std::string run(40, 'a'); // long enough for the block copy of ASCII
-    const bytes prefix = src().ascii(run);
-    int failures = 0;
-    for (uint32_t u : values) {
-        dog.begin("after ascii", u, flags);
-        expectation e = expect_alone(*m, u, flags);
-        e.out = dst().ascii(run) + e.out;
-        const bytes in = prefix + src().encode(u);
-        SWEEP_CHECK(s.run(&in, 1, e, prefix.size()), u);
-    }
-}
-
-TEST_P(sweep, every_value_after_each_base_letter)
-{
-    const uint32_t flags = GetParam().flags;
-    if (!m->composes())
+    const sweep_prefix &prefix = *GetParam().prefix;
+    if (prefix.composing_source_only && !m->composes())
         GTEST_SKIP() << "the source does not compose";
     sweeper s(api, flags);
     ASSERT_TRUE(s.opened());
     if ((flags & CVB_TRANSLIT) && s.has_translit())
         GTEST_SKIP() << "a transliteration module is installed";
     case_watchdog dog(CASE_LIMIT);
+    const bytes prefix_in = src().text(prefix.chars);
+    bytes prefix_out;
+    for (uint32_t c : prefix.chars)
+        prefix_out += expect_alone(*m, c, flags).out;
     int failures = 0;
-    for (uint32_t base : {0x00CAu, 0x00EAu}) {
-        const bytes base_in = src().encode(base);
-        const expectation alone_base = expect_alone(*m, base, flags);
-        for (uint32_t u : values) {
-            expectation e;
-            if (composes_with(base, u)) {
-                e.out = dst().text({base, u});
-            } else {
-                e = expect_alone(*m, u, flags);
-                e.out = alone_base.out + e.out;
-            }
-            dog.begin("after base in one call", u, base);
-            const bytes together = base_in + src().encode(u);
-            SWEEP_CHECK(s.run(&together, 1, e, base_in.size()), u);
-            // The letter waits in the handle across the call boundary.
-            dog.begin("after base in the call before", u, base);
-            const bytes apart[2] = {base_in, src().encode(u)};
-            SWEEP_CHECK(s.run(apart, 2, e, base_in.size()), u);
+    for (uint32_t u : values) {
+        expectation e;
+        if (!prefix.chars.empty() && composes_with(prefix.chars.back(), u)) {
+            std::vector<uint32_t> text = prefix.chars;
+            text.push_back(u);
+            e.out = dst().text(text);
+        } else {
+            e = expect_alone(*m, u, flags);
+            e.out = prefix_out + e.out;
+        }
+        dog.begin(prefix.name, u, flags);
+        const bytes together = prefix_in + src().encode(u);
+        SWEEP_CHECK(s.run(&together, 1, e, prefix_in.size()), u);
+        if (prefix.also_in_call_before) {
+            dog.begin(prefix.name, u, flags);
+            const bytes apart[2] = {prefix_in, src().encode(u)};
+            SWEEP_CHECK(s.run(apart, 2, e, prefix_in.size()), u);
         }
     }
 }
@@ -309,11 +298,12 @@ std::vector<sweep_param> sweep_params()
     std::vector<sweep_param> v;
     for (const module_under_test &m : modules_under_test())
         for (const flag_case &f : FLAG_CASES)
-            v.push_back({&m, f.name, f.flags});
+            for (const sweep_prefix &p : PREFIXES)
+                v.push_back({&m, std::string(f.name) + "_" + p.name, f.flags, &p});
     return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(flags, sweep, ::testing::ValuesIn(sweep_params()),
+INSTANTIATE_TEST_SUITE_P(flags, Sweep, ::testing::ValuesIn(sweep_params()),
                          module_case_name<::testing::TestParamInfo<sweep_param>>);
 
 } // namespace

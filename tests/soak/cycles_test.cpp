@@ -136,7 +136,7 @@ void expect_flat_cycles(const cycle_fn &cycle)
     }
 }
 
-TEST(soak, host_library_open_convert_close)
+TEST(Soak, HostLibraryOpenConvertClose)
 {
     expect_flat_cycles([](const module_under_test &m, const bytes &in) {
         icvh_t h = icvh_open_in(m.to, m.from, ICV_BUILD_MODULE_DIR, 0);
@@ -152,7 +152,7 @@ TEST(soak, host_library_open_convert_close)
     });
 }
 
-TEST(soak, module_entry_points_open_convert_close)
+TEST(Soak, ModuleEntryPointsOpenConvertClose)
 {
     expect_flat_cycles([](const module_under_test &m, const bytes &in) {
         std::string error;

@@ -67,11 +67,11 @@ std::vector<bytes> texts_of(const direction &d, bool plane2)
     return texts;
 }
 
-class gconv_threads : public ::testing::TestWithParam<direction>
+class GconvThreads : public ::testing::TestWithParam<direction>
 {
 };
 
-TEST_P(gconv_threads, each_thread_converts_as_one_thread_alone)
+TEST_P(GconvThreads, EachThreadConvertsAsOneThreadAlone)
 {
     const direction &d = GetParam();
     ASSERT_TRUE(environment_set);
@@ -126,6 +126,6 @@ TEST_P(gconv_threads, each_thread_converts_as_one_thread_alone)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(adapter, gconv_threads, ::testing::ValuesIn(DIRECTIONS), direction_name);
+INSTANTIATE_TEST_SUITE_P(adapter, GconvThreads, ::testing::ValuesIn(DIRECTIONS), direction_name);
 
 } // namespace

@@ -149,11 +149,11 @@ protected:
     std::unique_ptr<glibc_descriptor> glibc_;
 };
 
-class glibc_encoding_agreement : public glibc_agreement
+class GlibcEncodingAgreement : public glibc_agreement
 {
 };
 
-TEST_P(glibc_encoding_agreement, every_key_alone_but_the_listed)
+TEST_P(GlibcEncodingAgreement, EveryKeyAloneButTheListed)
 {
     std::vector<uint32_t> code_points = data_file_keys();
     for (const glibc_encoding &d : GLIBC_ENCODES_OTHERWISE)
@@ -184,7 +184,7 @@ TEST_P(glibc_encoding_agreement, every_key_alone_but_the_listed)
     EXPECT_EQ(listed_seen, std::size(GLIBC_ENCODES_OTHERWISE));
 }
 
-TEST_P(glibc_encoding_agreement, random_texts_in_random_pieces)
+TEST_P(GlibcEncodingAgreement, RandomTextsInRandomPieces)
 {
     const std::vector<uint32_t> keys = kept(data_file_keys(), [&](uint32_t cp) {
         return src().has(cp) && !glibc_encodes_otherwise(cp);
@@ -193,22 +193,22 @@ TEST_P(glibc_encoding_agreement, random_texts_in_random_pieces)
         [&](random_texts &r) { return src().text(r.code_points(keys, LONGEST_TEXT)); });
 }
 
-class glibc_decoding_agreement : public glibc_agreement
+class GlibcDecodingAgreement : public glibc_agreement
 {
 };
 
-TEST_P(glibc_decoding_agreement, random_codes_in_random_pieces)
+TEST_P(GlibcDecodingAgreement, RandomCodesInRandomPieces)
 {
     const std::vector<uint32_t> codes = codes_decoded_alike(dst());
     compare_random_texts([&](random_texts &r) { return r.big5_codes(codes, LONGEST_TEXT); });
 }
 
-INSTANTIATE_TEST_SUITE_P(encoding, glibc_encoding_agreement,
+INSTANTIATE_TEST_SUITE_P(encoding, GlibcEncodingAgreement,
                          ::testing::ValuesIn(params_where([](const module_under_test &m) {
                              return is_big5(m.to);
                          })),
                          module_case_name<::testing::TestParamInfo<module_param>>);
-INSTANTIATE_TEST_SUITE_P(decoding, glibc_decoding_agreement,
+INSTANTIATE_TEST_SUITE_P(decoding, GlibcDecodingAgreement,
                          ::testing::ValuesIn(params_where([](const module_under_test &m) {
                              return is_big5(m.from);
                          })),

@@ -28,7 +28,7 @@ int loaded_with(const char *module_path)
     return r;
 }
 
-TEST(translit_loaded, tells_whether_the_handle_has_a_transliteration_module)
+TEST(TranslitLoaded, TellsWhetherTheHandleHasATransliterationModule)
 {
     EXPECT_EQ(loaded_with(ICV_TRANSLIT_CONVERSION_MODULE), 1);
     EXPECT_EQ(loaded_with(ICV_NO_TRANSLIT_FUNCTION_MODULE), 0); // module there, no function

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "generic_iconv/engine_internal.h"
-#include "module_api.h"
+#include "raw_module.h"
 
 namespace
 {
@@ -22,7 +22,7 @@ code_points ascii(const std::string &s)
     return code_points(s.begin(), s.end());
 }
 
-class translit_module : public ::testing::Test
+class TranslitModule : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
@@ -38,16 +38,16 @@ protected:
     static icv_translit_fn fn;
 };
 
-void *translit_module::so = nullptr;
-icv_translit_fn translit_module::fn = nullptr;
+void *TranslitModule::so = nullptr;
+icv_translit_fn TranslitModule::fn = nullptr;
 
-TEST_F(translit_module, exports_only_its_function)
+TEST_F(TranslitModule, ExportsOnlyItsFunction)
 {
     for (const char *name : {"translit_index", "translit_results", "find_code_pair"})
         EXPECT_EQ(dlsym(so, name), nullptr) << name;
 }
 
-TEST_F(translit_module, transliterates_into_what_big5_hkscs_has)
+TEST_F(TranslitModule, TransliteratesIntoWhatBig5HkscsHas)
 {
     const struct {
         uint32_t in;
@@ -77,7 +77,7 @@ TEST_F(translit_module, transliterates_into_what_big5_hkscs_has)
     }
 }
 
-TEST_F(translit_module, has_nothing_for_other_input)
+TEST_F(TranslitModule, HasNothingForOtherInput)
 {
     const struct {
         code_points in;
@@ -98,7 +98,7 @@ TEST_F(translit_module, has_nothing_for_other_input)
     }
 }
 
-TEST(translit_conversion, module_loading_it_converts_with_cvb_translit)
+TEST(TranslitConversion, ModuleLoadingItConvertsWithCvbTranslit)
 {
     module_api mod = load_module(ICV_TRANSLIT_CONVERSION_MODULE);
     ASSERT_NE(mod.so, nullptr) << mod.error;

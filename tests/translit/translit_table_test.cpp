@@ -61,7 +61,7 @@ bool big5_has(uint32_t cp)
            find_code_pair(unicode_big5hk2008_tab, std::size(unicode_big5hk2008_tab) - 1, cp);
 }
 
-TEST(translit_table, holds_the_data_file_row_for_row)
+TEST(TranslitTable, HoldsTheDataFileRowForRow)
 {
     const data_file d = read_data_file();
     ASSERT_EQ(d.stated_rows, 7992);
@@ -85,7 +85,7 @@ TEST(translit_table, holds_the_data_file_row_for_row)
     EXPECT_EQ(empty, 801u);
 }
 
-TEST(translit_table, results_are_what_big5_hkscs_represents_for_what_it_does_not)
+TEST(TranslitTable, ResultsAreWhatBig5HkscsRepresentsForWhatItDoesNot)
 {
     for (int32_t i = 0; i <= translit_index_last; i++) {
         const code_pair &row = translit_index[i];

@@ -24,10 +24,10 @@ const sequence SEQUENCES[] = {
     {0x00EA, 0x030C, "88 A5"},
 };
 
-using composition = unicode_module_test;
-INSTANTIATE_FOR_UNICODE_MODULES(composition);
+using Composition = unicode_module_test;
+INSTANTIATE_FOR_UNICODE_MODULES(Composition);
 
-TEST_P(composition, letter_and_mark_compose_in_one_call_and_across_calls)
+TEST_P(Composition, LetterAndMarkComposeInOneCallAndAcrossCalls)
 {
     for (const sequence &s : SEQUENCES) {
         SCOPED_TRACE(s.code);
@@ -58,7 +58,7 @@ TEST_P(composition, letter_and_mark_compose_in_one_call_and_across_calls)
     }
 }
 
-TEST_P(composition, a_letter_without_its_mark_is_written_alone)
+TEST_P(Composition, ALetterWithoutItsMarkIsWrittenAlone)
 {
     EXPECT_EQ(call(open(), encode(form(), {0xCA, 0xEA, 0x304})).out, hex_bytes("88 66 88 A3"));
     EXPECT_EQ(call(open(), encode(form(), {0xCA, 0x20021})).out, hex_bytes("88 66 9C 71"));
@@ -78,7 +78,7 @@ TEST_P(composition, a_letter_without_its_mark_is_written_alone)
 
 // The mark cut short by the end of a call: the letter is consumed and waits,
 // the cut unit is left for the next call, which completes the sequence.
-TEST_P(composition, a_letter_waits_before_a_unit_cut_short)
+TEST_P(Composition, ALetterWaitsBeforeAUnitCutShort)
 {
     const bytes letter = encode(form(), {0xCA});
     const bytes mark = encode(form(), {0x304});
@@ -103,7 +103,7 @@ bytes illegal_unit(const unicode_module &m)
     return b;
 }
 
-TEST_P(composition, a_waiting_letter_is_written_before_an_illegal_unit)
+TEST_P(Composition, AWaitingLetterIsWrittenBeforeAnIllegalUnit)
 {
     const bytes letter = encode(form(), {0xCA});
     const bytes bad = illegal_unit(form());
@@ -125,7 +125,7 @@ TEST_P(composition, a_waiting_letter_is_written_before_an_illegal_unit)
     EXPECT_EQ(call(cd, bad + encode(form(), {0x304})).out, hex_bytes("88 66 3F 3F"));
 }
 
-TEST_P(composition, a_waiting_letter_is_written_before_a_hex_sequence)
+TEST_P(Composition, AWaitingLetterIsWrittenBeforeAHexSequence)
 {
     const struct {
         int flags;
@@ -147,7 +147,7 @@ TEST_P(composition, a_waiting_letter_is_written_before_a_hex_sequence)
 
 // A character without a Big5-HKSCS form written as hex: its bytes as they
 // stand in the input, four of them for a plane-1 character in every form.
-TEST_P(composition, hex_of_a_non_identical_character_is_its_input_bytes)
+TEST_P(Composition, HexOfANonIdenticalCharacterIsItsInputBytes)
 {
     const bytes in = encode(form(), {0x1F600});
     call_result r = call(open(CVB_NONID_TO_HEX), in);

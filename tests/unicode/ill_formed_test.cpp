@@ -138,7 +138,7 @@ bytes written(const std::vector<piece> &pieces, handling h)
     return out;
 }
 
-class ill_formed : public unicode_module_test
+class IllFormed : public unicode_module_test
 {
 protected:
     void SetUp() override
@@ -169,7 +169,7 @@ protected:
     }
     std::vector<std::vector<piece>> cases_;
 };
-INSTANTIATE_FOR_UNICODE_MODULES(ill_formed);
+INSTANTIATE_FOR_UNICODE_MODULES(IllFormed);
 
 std::string describe(const std::vector<piece> &pieces)
 {
@@ -187,7 +187,7 @@ std::string describe(const std::vector<piece> &pieces)
 
 // Without flags the call stops at the first illegal unit, everything before
 // it written; else at a cut prefix, with EINVAL; the prefix is not consumed.
-TEST_P(ill_formed, a_call_stops_before_the_first_illegal_unit_or_a_cut_prefix)
+TEST_P(IllFormed, ACallStopsBeforeTheFirstIllegalUnitOrACutPrefix)
 {
     for (const auto &pieces : cases_) {
         SCOPED_TRACE(describe(pieces));
@@ -205,7 +205,7 @@ TEST_P(ill_formed, a_call_stops_before_the_first_illegal_unit_or_a_cut_prefix)
 
 // Each flag handles every illegal unit on its own: "?" per unit, the unit's
 // bytes as IL--XX, or nothing; a cut prefix still ends the call with EINVAL.
-TEST_P(ill_formed, each_illegal_unit_is_replaced_on_its_own)
+TEST_P(IllFormed, EachIllegalUnitIsReplacedOnItsOwn)
 {
     const struct {
         int flags;
@@ -232,7 +232,7 @@ TEST_P(ill_formed, each_illegal_unit_is_replaced_on_its_own)
 
 // A one-shot conversion has no more input: a cut prefix is one more illegal
 // unit, "?" with CVB_ILLEGAL_SUBST, EINVAL with its bytes left without.
-TEST_P(ill_formed, a_one_shot_conversion_takes_a_cut_prefix_as_illegal)
+TEST_P(IllFormed, AOneShotConversionTakesACutPrefixAsIllegal)
 {
     for (const auto &pieces : cases_) {
         SCOPED_TRACE(describe(pieces));

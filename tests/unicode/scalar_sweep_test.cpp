@@ -80,13 +80,13 @@ const std::vector<uint32_t> &table_codes()
     return codes;
 }
 
-using scalar_sweep = unicode_module_test;
-INSTANTIATE_FOR_UNICODE_MODULES(scalar_sweep);
+using ScalarSweep = unicode_module_test;
+INSTANTIATE_FOR_UNICODE_MODULES(ScalarSweep);
 
 // All scalar values in ascending order in one call: the output is each
 // value's own result in turn (no two neighbours compose), so a difference is
 // traced back to the value whose output it falls in.
-TEST_P(scalar_sweep, every_scalar_value_gives_the_table_result)
+TEST_P(ScalarSweep, EveryScalarValueGivesTheTableResult)
 {
     const std::vector<uint32_t> &codes = table_codes();
     std::vector<uint32_t> scalars;
@@ -144,7 +144,7 @@ const alone_case ALONE_CASES[] = {
     {0x0304, "3F", 1},     // a mark without its letter
 };
 
-TEST_P(scalar_sweep, a_value_alone_gives_its_bytes_and_count)
+TEST_P(ScalarSweep, AValueAloneGivesItsBytesAndCount)
 {
     for (const alone_case &c : ALONE_CASES) {
         SCOPED_TRACE(testing::Message() << "U+" << std::hex << std::uppercase << c.u);

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "module/module_api.h"
+#include "raw_module.h"
 
 using bytes = std::vector<unsigned char>;
 

@@ -1,17 +1,21 @@
 // Conversions through glibc's iconv(3), as a program does them: a
 // descriptor closed at the end, the whole input in one call or handed over
 // in pieces with little output room, and the end-of-input call after it.
-#ifndef ICV_TESTS_SOAK_GLIBC_ICONV_H
-#define ICV_TESTS_SOAK_GLIBC_ICONV_H
+// Bytes go in and come out as std::string, so that tests of any byte type
+// can use it.
+#ifndef ICV_TESTS_SUPPORT_GLIBC_ICONV_H
+#define ICV_TESTS_SUPPORT_GLIBC_ICONV_H
 
 #include <errno.h>
 #include <iconv.h>
 #include <stddef.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
-#include "byte_text.h"
+#include <gtest/gtest.h>
 
 class glibc_descriptor
 {
@@ -35,7 +39,7 @@ private:
 };
 
 struct iconv_outcome {
-    bytes out;
+    std::string out;
     int err = 0;         // errno of the call that stopped the conversion, else 0
     size_t consumed = 0; // input bytes converted
 };
@@ -45,10 +49,11 @@ struct iconv_outcome {
 // gives) per call, then ends the input. A character cut by the end of a
 // chunk (EINVAL) waits for the next chunk; E2BIG without progress stops the
 // conversion. The descriptor is back in its initial state afterwards.
-inline iconv_outcome iconv_pieces(iconv_t cd, const bytes &in, size_t chunk = 0, size_t room = 0)
+inline iconv_outcome iconv_pieces(iconv_t cd, std::string_view in, size_t chunk = 0,
+                                  size_t room = 0)
 {
     iconv_outcome o;
-    bytes copy = in;
+    std::string copy(in);
     const size_t n = copy.size();
     const size_t space = room ? room : 8 * n + 64;
     std::vector<char> area(space);
@@ -84,6 +89,21 @@ inline iconv_outcome iconv_pieces(iconv_t cd, const bytes &in, size_t chunk = 0,
     }
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     return o;
+}
+
+// What glibc's own converters make of the whole of `in` (std::string or a
+// vector of bytes); fails the test when it does not convert all of it.
+template <typename Bytes> Bytes glibc_converted(const Bytes &in, const char *to, const char *from)
+{
+    glibc_descriptor g(to, from);
+    EXPECT_TRUE(g.ok()) << from << " -> " << to;
+    if (!g.ok())
+        return {};
+    const iconv_outcome o =
+        iconv_pieces(g.get(), std::string_view((const char *)in.data(), in.size()));
+    EXPECT_EQ(o.err, 0) << from << " -> " << to;
+    EXPECT_EQ(o.consumed, in.size()) << from << " -> " << to;
+    return Bytes(o.out.begin(), o.out.end());
 }
 
 #endif

@@ -7,8 +7,8 @@
 // that the four composed codes decode to their two code points, and the seven
 // codes keyed by U+FFFD to what plain Big5 gives them. Codes without a row
 // decode to nothing.
-#ifndef ICV_TESTS_TABLES_DECODING_REFERENCE_H
-#define ICV_TESTS_TABLES_DECODING_REFERENCE_H
+#ifndef ICV_TESTS_SUPPORT_DECODING_REFERENCE_H
+#define ICV_TESTS_SUPPORT_DECODING_REFERENCE_H
 
 #include <cstdint>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // one conversion through its exported entry points. Written against dlopen
 // and dlsym rather than the host library, so that these tests check the raw
 // ABI a host relies on (symbol names, _lib_version) without its help.
-#ifndef ICV_TESTS_MODULE_API_H
-#define ICV_TESTS_MODULE_API_H
+#ifndef ICV_TESTS_SUPPORT_RAW_MODULE_H
+#define ICV_TESTS_SUPPORT_RAW_MODULE_H
 
 #include <dlfcn.h>
 #include <errno.h>

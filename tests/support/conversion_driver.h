@@ -6,8 +6,8 @@
 // (each call consumes input, writes output or fails). Breaches are collected
 // as text, so that the GoogleTest suites and the fuzz target can both judge
 // them. No GoogleTest here.
-#ifndef ICV_TESTS_RELIABILITY_CONVERSION_DRIVER_H
-#define ICV_TESTS_RELIABILITY_CONVERSION_DRIVER_H
+#ifndef ICV_TESTS_SUPPORT_CONVERSION_DRIVER_H
+#define ICV_TESTS_SUPPORT_CONVERSION_DRIVER_H
 
 #include <errno.h>
 #include <stddef.h>
@@ -16,11 +16,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "byte_text.h"
 #include "icv/generic_iconv.h"
+#include "text_forms.h"
 
 // The module's conversion entry points, however they were obtained, and the
 // facts of its two forms that the rules below depend on.
@@ -36,6 +38,25 @@ struct icv_api {
     // The source form's byte-order mark at a call boundary leaves a letter
     // waiting for its combining mark (text_form).
     bool byte_order_mark_keeps_letter_waiting = false;
+};
+
+// Takes the facts of the module's two forms into `api`.
+inline void set_form_facts(icv_api &api, const text_form &from, const text_form &to)
+{
+    api.byte_order_mark = from.byte_order_mark;
+    api.byte_order_mark_keeps_letter_waiting = from.byte_order_mark_keeps_letter_waiting;
+    api.longest_cut = from.longest_cut;
+    api.target_ascii_width = to.ascii_width;
+}
+
+// The input a call is handed, alone in a buffer of its exact size, so that
+// a read past it shows under AddressSanitizer.
+struct call_input {
+    call_input(const char *data, size_t n) : buf(new char[n ? n : 1])
+    {
+        memcpy(buf.get(), data, n);
+    }
+    std::unique_ptr<char[]> buf;
 };
 
 // What a conversion came to.
@@ -185,9 +206,9 @@ inline conversion_outcome convert_one_shot(const icv_api &api, uint32_t flags, c
         o.violations.push_back("open failed");
         return o;
     }
-    bytes copy = in;
-    char *ip = copy.data();
-    size_t il = copy.size();
+    const call_input whole(in.data(), in.size());
+    char *ip = whole.buf.get();
+    size_t il = in.size();
     o.calls++;
     checked_call c = call_checked(api, cd, &ip, &il, ample_room(api, in.size()), o.out,
                                   o.violations, "one-shot call");
@@ -207,15 +228,19 @@ inline conversion_outcome convert_one_shot(const icv_api &api, uint32_t flags, c
     return o;
 }
 
+// A hook that does nothing.
+struct no_hook {
+    void operator()(void *, size_t) const {}
+};
+
 // Feeds `in` to an open handle as `plan` says, then ends the input.
-// `before_call`, when given, runs before every call with input (the fuzz
-// target changes the flags there).
-template <typename Hook>
+// `before_call` runs before every call with input (the fuzz target changes
+// the flags there), `after_call` after it (a test looks at the handle there).
+template <typename Hook, typename After = no_hook>
 inline void convert_pieces_on(const icv_api &api, void *cd, const bytes &in, const split_plan &plan,
-                              conversion_outcome &o, Hook before_call)
+                              conversion_outcome &o, Hook before_call, After after_call = {})
 {
-    bytes copy = in; // the module reads the caller's bytes in place
-    const size_t n = copy.size();
+    const size_t n = in.size();
     std::vector<size_t> bounds;
     for (size_t b : plan.in_bounds)
         if (b > 0 && b < n)
@@ -245,17 +270,19 @@ inline void convert_pieces_on(const icv_api &api, void *cd, const bytes &in, con
         const generic_iconv_state *st = (const generic_iconv_state *)cd;
         const size_t mark_len = api.byte_order_mark.size();
         if (api.byte_order_mark_keeps_letter_waiting && st->comp_buf_len > 0 &&
-            (byte_order_mark_at(api, copy, pos, given) ||
-             (pos >= mark_len && byte_order_mark_at(api, copy, pos - mark_len, pos))))
+            (byte_order_mark_at(api, in, pos, given) ||
+             (pos >= mark_len && byte_order_mark_at(api, in, pos - mark_len, pos))))
             exclude(o, "byte-order mark at a composition boundary");
 
         const pending_state before = pending_of(cd);
-        char *ip = copy.data() + pos;
+        const call_input piece(in.data() + pos, given - pos);
+        char *ip = piece.buf.get();
         size_t il = given - pos;
         o.calls++;
         checked_call c = call_checked(api, cd, &ip, &il, room, o.out, o.violations, "call");
+        after_call(cd, o.calls);
         const size_t consumed = (given - pos) - il;
-        if (ip != copy.data() + pos + consumed || consumed > given - pos) {
+        if (ip != piece.buf.get() + consumed || consumed > given - pos) {
             o.violations.push_back("input pointer and count disagree");
             break;
         }
@@ -322,7 +349,7 @@ inline conversion_outcome convert_pieces(const icv_api &api, uint32_t flags, con
         o.violations.push_back("open failed");
         return o;
     }
-    convert_pieces_on(api, cd, in, plan, o, [](void *, size_t) {});
+    convert_pieces_on(api, cd, in, plan, o, no_hook());
     api.close(cd);
     return o;
 }
