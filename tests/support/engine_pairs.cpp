@@ -1,7 +1,6 @@
 #include "engine_pairs.h"
 
-#include <errno.h>
-#include <stdlib.h>
+#include "pairs/pair_handle.h"
 
 namespace
 {
@@ -40,22 +39,9 @@ const engine_pair *find_engine_pair(std::string_view from, std::string_view to)
 
 void *open_engine_handle(const engine_pair &pair, uint32_t flags)
 {
-    generic_iconv_state *st = (generic_iconv_state *)calloc(1, sizeof *st);
-    if (st == NULL) {
-        errno = ENOMEM;
+    generic_iconv_state *st = icv_open_pair(pair.from_desc, pair.to_desc, pair.comp_mode);
+    if (st == NULL)
         return (void *)-1;
-    }
-    st->from_enc = pair.from_desc;
-    st->to_enc = pair.to_desc;
-    if (!_generic_iconv_open(st)) {
-        const int err = errno;
-        _icv_close(st);
-        errno = err;
-        return (void *)-1;
-    }
     st->behavior_flags = flags;
-    st->comp_mode = pair.comp_mode;
-    st->comp_tab = unicode_comp_hk_tab;
-    st->comp_tab_len = sizeof unicode_comp_hk_tab / sizeof unicode_comp_hk_tab[0];
     return st;
 }
