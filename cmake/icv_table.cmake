@@ -2,13 +2,15 @@
 # folder that names the set: the row functions, what the rows say, and the
 # header that gives them to C++.
 #
-#   icv_forms(<var>)                 the form names, in table order
-#   icv_form_get(<form> <KEY> <var>) a form's DESC, UNIT, ORDER, LENGTH, MAX, ALIASES, GCONV
-#                                    (GCONV: glibc's name on this host, or empty)
-#   icv_pairs(<var>)                 the pairs as FROM%TO, in table order
-#   icv_pair_get(<pair> <KEY> <var>) a pair's FROM, TO, COMPOSITION, FAST_PATH, TABLES,
-#                                    TARGET (the module target), GCONV (TRUE when
-#                                    glibc may use it as a step on this host)
+#   icv_table_rows(FORM <var>)       the form names, in table order
+#   icv_table_rows(PAIR <var>)       the pairs as FROM%TO, in table order
+#   icv_table_get(FORM <form> <KEY> <var>)
+#                                    a form's DESC, UNIT, ORDER, LENGTH, MAX, ALIASES,
+#                                    GCONV (glibc's name on this host, or empty)
+#   icv_table_get(PAIR <pair> <KEY> <var>)
+#                                    a pair's FROM, TO, COMPOSITION, FAST_PATH, TABLES,
+#                                    TARGET (the module target), GCONV (TRUE when glibc
+#                                    may use it as a step on this host)
 #   icv_write_module_table_header(<file>)
 
 function(icv_form name)
@@ -35,6 +37,7 @@ function(icv_form name)
     set_property(GLOBAL PROPERTY ICV_FORM_${name}_${key} "${arg_${key}}")
   endforeach()
   set_property(GLOBAL PROPERTY ICV_FORM_${name}_GCONV "${gconv}")
+  set_property(GLOBAL PROPERTY ICV_FORM_${name}_ROW TRUE)
   set_property(GLOBAL APPEND PROPERTY ICV_FORMS ${name})
 endfunction()
 
@@ -72,34 +75,21 @@ function(icv_pair from to)
   set_property(GLOBAL PROPERTY ICV_PAIR_${pair}_TO ${to})
   set_property(GLOBAL PROPERTY ICV_PAIR_${pair}_TARGET ${target})
   set_property(GLOBAL PROPERTY ICV_PAIR_${pair}_GCONV ${gconv})
+  set_property(GLOBAL PROPERTY ICV_PAIR_${pair}_ROW TRUE)
   set_property(GLOBAL APPEND PROPERTY ICV_PAIRS "${pair}")
 endfunction()
 
-function(icv_forms var)
-  get_property(value GLOBAL PROPERTY ICV_FORMS)
+function(icv_table_rows kind var)
+  get_property(value GLOBAL PROPERTY ICV_${kind}S)
   set(${var} "${value}" PARENT_SCOPE)
 endfunction()
 
-function(icv_form_get form key var)
-  get_property(known GLOBAL PROPERTY ICV_FORM_${form}_DESC SET)
+function(icv_table_get kind row key var)
+  get_property(known GLOBAL PROPERTY ICV_${kind}_${row}_ROW SET)
   if(NOT known)
-    message(FATAL_ERROR "icv_form_get: no form ${form} in the table")
+    message(FATAL_ERROR "icv_table_get: no ${kind} ${row} in the table")
   endif()
-  get_property(value GLOBAL PROPERTY ICV_FORM_${form}_${key})
-  set(${var} "${value}" PARENT_SCOPE)
-endfunction()
-
-function(icv_pairs var)
-  get_property(value GLOBAL PROPERTY ICV_PAIRS)
-  set(${var} "${value}" PARENT_SCOPE)
-endfunction()
-
-function(icv_pair_get pair key var)
-  get_property(known GLOBAL PROPERTY ICV_PAIR_${pair}_TARGET SET)
-  if(NOT known)
-    message(FATAL_ERROR "icv_pair_get: no pair ${pair} in the table")
-  endif()
-  get_property(value GLOBAL PROPERTY ICV_PAIR_${pair}_${key})
+  get_property(value GLOBAL PROPERTY ICV_${kind}_${row}_${key})
   set(${var} "${value}" PARENT_SCOPE)
 endfunction()
 
@@ -107,8 +97,8 @@ endfunction()
 # units, the pairs with their modules, and, for code that links the codecs,
 # each form's descriptor (icv_module_table_descriptors.h beside it).
 function(icv_write_module_table_header file)
-  icv_forms(forms)
-  icv_pairs(pairs)
+  icv_table_rows(FORM forms)
+  icv_table_rows(PAIR pairs)
   set(form_rows "")
   set(alias_lists "")
   set(desc_decls "")
@@ -116,7 +106,7 @@ function(icv_write_module_table_header file)
   set(index 0)
   foreach(form IN LISTS forms)
     foreach(key DESC UNIT ORDER LENGTH MAX ALIASES GCONV)
-      icv_form_get(${form} ${key} ${key})
+      icv_table_get(FORM ${form} ${key} ${key})
     endforeach()
     set(names "")
     foreach(alias IN LISTS ALIASES)
@@ -138,7 +128,7 @@ function(icv_write_module_table_header file)
   set(gconv_count 0)
   foreach(pair IN LISTS pairs)
     foreach(key FROM TO COMPOSITION TARGET GCONV)
-      icv_pair_get(${pair} ${key} ${key})
+      icv_table_get(PAIR ${pair} ${key} ${key})
     endforeach()
     if(GCONV)
       set(gconv true)
