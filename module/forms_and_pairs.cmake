@@ -9,7 +9,9 @@
 #          LENGTH <fixed|utf8|utf16|big5> MAX <bytes> [GCONV <glibc name>] [ALIASES <name>...])
 #   name     as in module file names ("UTF-16LE" in "UTF-16LE%BIG5-HKSCS2008.so")
 #   DESC     the codec's encoding_desc (declared by icv_add_codec)
-#   UNIT     bytes of one code unit; ORDER the byte order of a unit
+#   UNIT     bytes of one code unit; ORDER the byte order of a unit (a form
+#            whose order a byte-order mark or the host decides is to add its
+#            value to icv_form and to the readers of byte_order)
 #   LENGTH   how a character's end is found: fixed (one unit each), UTF-8's
 #            lead bytes, UTF-16's surrogate pairs, Big5's lead bytes
 #   MAX      most bytes of one character
