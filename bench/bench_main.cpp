@@ -38,9 +38,7 @@
 #include "directions.h"
 #include "module_loader.h"
 #include "output_checks.h"
-#ifdef ICV_BENCH_LOOKUPS
 #include "lookup_bench.h"
-#endif
 
 namespace
 {
@@ -305,9 +303,7 @@ int main(int argc_in, char **argv_in)
     std::fflush(stdout);
 
     register_benchmarks(runs, inputs, opt.out_buffer);
-#ifdef ICV_BENCH_LOOKUPS
     register_lookup_benchmarks(inputs.corpora);
-#endif
     summary_reporter reporter(isatty(STDOUT_FILENO) ? summary_reporter::OO_ColorTabular
                                                     : summary_reporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);

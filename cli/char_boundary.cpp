@@ -3,9 +3,8 @@
 // for Big5-HKSCS.
 #include "char_boundary.h"
 
-#include <string.h>
-
 #include "icv/host.h"
+#include "icv_module_table.h" // generated: the forms and how their characters end
 
 namespace icvconv
 {
@@ -13,20 +12,23 @@ namespace icvconv
 char_boundary::char_boundary(const std::string &encoding)
 {
     const char *name = icvh_canonical_name(encoding.c_str());
-    if (strcmp(name, "UCS-2BE") == 0) {
+    const icv_table::form *form = icv_table::find_form(name);
+    if (form == nullptr)
+        return;
+    switch (form->length) {
+    case icv_table::char_length::fixed:
         kind_ = kind::fixed;
-        width_ = 2;
-    } else if (strcmp(name, "UTF-32BE") == 0 || strcmp(name, "UTF-32LE") == 0) {
-        kind_ = kind::fixed;
-        width_ = 4;
-    } else if (strcmp(name, "UTF-16BE") == 0) {
-        kind_ = kind::utf16be;
-    } else if (strcmp(name, "UTF-16LE") == 0) {
-        kind_ = kind::utf16le;
-    } else if (strcmp(name, "UTF-8") == 0) {
+        width_ = static_cast<std::size_t>(form->unit_bytes);
+        break;
+    case icv_table::char_length::utf16:
+        kind_ = form->order == icv_table::byte_order::little ? kind::utf16le : kind::utf16be;
+        break;
+    case icv_table::char_length::utf8:
         kind_ = kind::utf8;
-    } else if (strcmp(name, "BIG5-HKSCS2008") == 0) {
+        break;
+    case icv_table::char_length::big5:
         kind_ = kind::big5;
+        break;
     }
 }
 

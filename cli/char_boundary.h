@@ -1,6 +1,6 @@
 // Where whole characters end in a buffer of one of the encodings modules
-// are built for, so that a conversion call never ends inside a character
-// (such a call fails with EINVAL and its count of replaced characters is lost).
+// are built for (the forms of icv_module_table.h), so that a conversion call never ends inside a
+// character (such a call fails with EINVAL and its count of replaced characters is lost).
 #ifndef ICVCONV_CHAR_BOUNDARY_H
 #define ICVCONV_CHAR_BOUNDARY_H
 

@@ -76,7 +76,8 @@ endfunction()
 #
 # The module links the engine, the two codecs and their tables. Its _icv_open
 # comes from pairs/pair_open.cpp, compiled for this module with the two
-# descriptors and the composition mode; that, the fast path and the
+# descriptors and the composition mode, which opens the handle with
+# pairs/pair_handle.cpp (the object library icv_pair_handle, module/); that, the fast path and the
 # transliteration path form the object library <target>_pair, which builds
 # that link the module's objects statically can use; the module's properties
 # ICV_CODECS and ICV_TABLES name the libraries it links, and the global
@@ -165,7 +166,8 @@ function(icv_add_module target)
 };
 ")
 
-  set(objects $<TARGET_OBJECTS:icv_engine> $<TARGET_OBJECTS:${target}_pair>)
+  set(objects $<TARGET_OBJECTS:icv_engine> $<TARGET_OBJECTS:icv_pair_handle>
+              $<TARGET_OBJECTS:${target}_pair>)
   foreach(lib IN LISTS codecs tables)
     list(APPEND objects $<TARGET_OBJECTS:${lib}>)
   endforeach()

@@ -3,39 +3,46 @@
 
 #include <strings.h>
 
-#include <iterator>
+#include <array>
+#include <string_view>
 
 namespace icv_gconv
 {
 namespace
 {
 
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-#define ICV_GCONV_UCS4 "UTF-32LE"
-#define ICV_GCONV_UCS4_DESC "utf32le_desc"
-constexpr bool ucs4_big_endian = false;
-#else
-#define ICV_GCONV_UCS4 "UTF-32BE"
-#define ICV_GCONV_UCS4_DESC "utf32be_desc"
-constexpr bool ucs4_big_endian = true;
-#endif
-
 // A Big5-HKSCS character is at most 2 bytes; one source character may come
 // out as a letter that waited for it plus its own 2 bytes. Decoding, one
 // Big5-HKSCS character may stand for two code points (a letter and a mark).
-constexpr route routes[] = {
-    // Encoding from glibc's internal form: all of Unicode, no step of glibc's.
-    {"INTERNAL", "BIG5-HKSCS2008//", ICV_GCONV_UCS4, "BIG5-HKSCS2008", ICV_GCONV_UCS4_DESC,
-     "big5hk2008_desc", 4, ucs4_big_endian, 4, 4, false},
-    // UCS-2BE, glibc's UNICODEBIG: the BMP.
-    {"UNICODEBIG//", "BIG5-HKSCS2008//", "UCS-2BE", "BIG5-HKSCS2008", "ucs2be_desc",
-     "big5hk2008_desc", 2, true, 2, 4, false},
-    // Decoding into glibc's internal form.
-    {"BIG5-HKSCS2008//", "INTERNAL", "BIG5-HKSCS2008", ICV_GCONV_UCS4, "big5hk2008_desc",
-     ICV_GCONV_UCS4_DESC, 1, true, 2, 8, true},
-};
+// Either way a character gives at most two of the target's.
+constexpr route route_of(const icv_table::pair &p)
+{
+    const icv_table::form &from = *p.from;
+    const icv_table::form &to = *p.to;
+    return {from.gconv_name,
+            to.gconv_name,
+            from.name,
+            to.name,
+            from.descriptor,
+            to.descriptor,
+            from.unit_bytes,
+            from.order != icv_table::byte_order::little,
+            from.max_char_bytes,
+            2 * to.max_char_bytes,
+            std::string_view(from.name) == "BIG5-HKSCS2008"};
+}
 
-static_assert(std::size(routes) == route_count, "route_count is the size of the table");
+constexpr std::array<route, route_count> table_routes()
+{
+    std::array<route, route_count> out{};
+    size_t n = 0;
+    for (const icv_table::pair &p : icv_table::pairs)
+        if (p.gconv)
+            out[n++] = route_of(p);
+    return out;
+}
+
+constexpr std::array<route, route_count> routes = table_routes();
 
 } // namespace
 
@@ -49,7 +56,7 @@ const route *find_route(const char *gconv_from, const char *gconv_to)
 
 size_t route_index(const route &r)
 {
-    return static_cast<size_t>(&r - routes);
+    return static_cast<size_t>(&r - routes.data());
 }
 
 } // namespace icv_gconv

@@ -1,7 +1,8 @@
 /*
  * The conversions the adapter offers glibc, one row each: glibc's names of
  * the step (as gconv-modules names it), the icv module that serves it, and
- * how glibc is to size its buffers.
+ * how glibc is to size its buffers. The rows are the pairs of the module
+ * table (icv_module_table.h) that glibc may use as a step.
  *
  * glibc converts between any two encodings through its internal form, UCS-4
  * in the host's byte order ("INTERNAL"). A module whose source is that form
@@ -16,6 +17,8 @@
 #define ICV_GCONV_ROUTES_H
 
 #include <stddef.h>
+
+#include "icv_module_table.h" // generated: the forms and pairs
 
 namespace icv_gconv
 {
@@ -34,7 +37,7 @@ struct route {
     bool decodes;           // the step leaves BIG5-HKSCS2008 (not the last step of a chain)
 };
 
-inline constexpr size_t route_count = 3;
+inline constexpr size_t route_count = icv_table::gconv_pair_count;
 
 // The row for glibc's step names (upper case, with "//"), or nullptr.
 const route *find_route(const char *gconv_from, const char *gconv_to);

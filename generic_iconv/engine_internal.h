@@ -148,4 +148,24 @@ enum restore_outcome hex_restore_attempt(generic_iconv_state *st, char **inbuf, 
 /* A call without input: writes what the handle holds, then resets the codecs. */
 size_t generic_iconv_end_of_input(generic_iconv_state *st, char **outbuf, size_t *outbytesleft);
 
+/* --- waiting.cpp: what waits in a handle between calls ---
+ * The only writers of comp_buf, restore_buf and saved_bytes outside the
+ * conversion itself: a host that carries a composition from one handle to
+ * another, or sets up a state to test. */
+
+/* Room for the incs that wait for a composition. */
+#define ICV_WAITING_MAX (sizeof(((generic_iconv_state *)0)->comp_buf) / sizeof(uint32_t))
+
+/* Copies the source incs read ahead for a possible composition to incs
+ * (room for ICV_WAITING_MAX) and returns their count. */
+size_t icv_waiting_incs(const generic_iconv_state *st, uint32_t *incs);
+/* Makes n incs (at most ICV_WAITING_MAX) what waits for a composition. */
+void icv_set_waiting_incs(generic_iconv_state *st, const uint32_t *incs, size_t n);
+/* Makes n incs (at most 6) what has been read of a possible hex sequence. */
+void icv_set_waiting_hex(generic_iconv_state *st, const uint32_t *incs, size_t n);
+/* Makes n bytes (at most 24) what the hex replacement writes for the next character. */
+void icv_set_saved_bytes(generic_iconv_state *st, const unsigned char *bytes, size_t n);
+/* Drops all of it, as a fresh handle has nothing waiting. */
+void icv_drop_waiting(generic_iconv_state *st);
+
 #endif

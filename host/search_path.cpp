@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host_internal.h"
+#include "icv_module_table.h" // generated: the forms and their aliases
 
 using icvh_detail::fail;
 
@@ -40,31 +41,6 @@ namespace
 
 constexpr const char module_suffix[] = ".so";
 constexpr char name_separator = '%';
-
-// The names iconv users type for the encodings that modules are built for,
-// each with the name those modules carry in their file names.
-struct alias {
-    const char *name;
-    const char *canonical;
-};
-constexpr alias aliases[] = {
-    {"UCS-2BE", "UCS-2BE"},
-    {"UCS2BE", "UCS-2BE"},
-    {"UNICODEBIG", "UCS-2BE"},
-    {"UTF-8", "UTF-8"},
-    {"UTF8", "UTF-8"},
-    {"UTF-16BE", "UTF-16BE"},
-    {"UTF16BE", "UTF-16BE"},
-    {"UTF-16LE", "UTF-16LE"},
-    {"UTF16LE", "UTF-16LE"},
-    {"UTF-32BE", "UTF-32BE"},
-    {"UTF32BE", "UTF-32BE"},
-    {"UTF-32LE", "UTF-32LE"},
-    {"UTF32LE", "UTF-32LE"},
-    {"BIG5-HKSCS2008", "BIG5-HKSCS2008"},
-    {"BIG5HKSCS2008", "BIG5-HKSCS2008"},
-    {"BIG5-HKSCS:2008", "BIG5-HKSCS2008"},
-};
 
 bool valid_name(const char *name)
 {
@@ -236,9 +212,15 @@ extern "C" ICVH_API const char *icvh_canonical_name(const char *name)
 {
     if (name == nullptr)
         return nullptr;
-    for (const alias &a : aliases)
-        if (strcasecmp(name, a.name) == 0)
-            return a.canonical;
+    // The names iconv users type for the forms modules are built for, each
+    // with the name those modules carry in their file names.
+    for (const icv_table::form &f : icv_table::forms) {
+        if (strcasecmp(name, f.name) == 0)
+            return f.name;
+        for (const char *const *alias = f.aliases; *alias != nullptr; ++alias)
+            if (strcasecmp(name, *alias) == 0)
+                return f.name;
+    }
     return name;
 }
 

@@ -38,6 +38,7 @@
 #include <utility>
 
 #include "generic_iconv/engine_internal.h"
+#include "pairs/pair_handle.h"
 
 namespace
 {
@@ -61,22 +62,11 @@ constexpr size_t RELEASE_GIL_BYTES = 1 << 16;
 generic_iconv_state *open_handle(const encoding_desc *from, const encoding_desc *to, int comp_mode,
                                  uint32_t flags)
 {
-    generic_iconv_state *st = (generic_iconv_state *)calloc(1, sizeof *st);
+    generic_iconv_state *st = icv_open_pair(from, to, comp_mode);
     if (st == NULL) {
         PyErr_NoMemory();
         return NULL;
     }
-    st->from_enc = from;
-    st->to_enc = to;
-    if (!_generic_iconv_open(st)) {
-        _generic_iconv_close(st);
-        free(st);
-        PyErr_NoMemory();
-        return NULL;
-    }
-    st->comp_mode = comp_mode;
-    st->comp_tab = unicode_comp_hk_tab;
-    st->comp_tab_len = sizeof unicode_comp_hk_tab / sizeof unicode_comp_hk_tab[0];
     st->behavior_flags = flags;
     return st;
 }
@@ -92,9 +82,7 @@ void close_handle(generic_iconv_state *st)
 // Drops what the handle holds and resets its codecs, as after a fresh open.
 void reset_handle(generic_iconv_state *st)
 {
-    st->comp_buf_len = 0;
-    st->restore_buf_len = 0;
-    st->saved_bytes_len = 0;
+    icv_drop_waiting(st);
     _generic_iconv(st, NULL, NULL, NULL, NULL);
 }
 
@@ -729,10 +717,12 @@ generic_iconv_state *encoder_handle(Encoder *self, const source_text &text)
     if (*mine == NULL &&
         (*mine = open_handle(text.desc(), &big5hk2008_desc, ICV_COMP_COMPOSE_UNCUT, 0)) == NULL)
         return NULL;
-    if (other != NULL && other->comp_buf_len > 0) {
-        memcpy((*mine)->comp_buf, other->comp_buf, sizeof other->comp_buf);
-        (*mine)->comp_buf_len = other->comp_buf_len;
-        other->comp_buf_len = 0;
+    uint32_t waiting[ICV_WAITING_MAX];
+    if (other != NULL) {
+        if (const size_t n = icv_waiting_incs(other, waiting)) {
+            icv_set_waiting_incs(*mine, waiting, n);
+            icv_set_waiting_incs(other, NULL, 0);
+        }
     }
     return *mine;
 }
@@ -779,13 +769,15 @@ PyObject *Encoder_reset(Encoder *self, PyObject *)
 
 PyObject *Encoder_getstate(Encoder *self, PyObject *)
 {
-    const generic_iconv_state *st =
-        self->ucs2 && self->ucs2->comp_buf_len > 0 ? self->ucs2 : self->utf32;
+    uint32_t waiting[ICV_WAITING_MAX];
+    size_t n = self->ucs2 ? icv_waiting_incs(self->ucs2, waiting) : 0;
+    if (n == 0 && self->utf32)
+        n = icv_waiting_incs(self->utf32, waiting);
     uint64_t state = 0;
-    if (st != NULL && st->comp_buf_len > 0) {
-        for (uint64_t i = st->comp_buf_len; i-- > 0;)
-            state = state * STATE_BASE + st->comp_buf[i];
-        state = state * 4 + st->comp_buf_len;
+    if (n > 0) {
+        for (size_t i = n; i-- > 0;)
+            state = state * STATE_BASE + waiting[i];
+        state = state * 4 + n;
     }
     return PyLong_FromUnsignedLongLong(state);
 }
@@ -823,8 +815,7 @@ PyObject *Encoder_setstate(Encoder *self, PyObject *arg)
         if (*st == NULL && (*st = open_handle(&utf32_native_desc, &big5hk2008_desc,
                                               ICV_COMP_COMPOSE_UNCUT, 0)) == NULL)
             return NULL;
-        memcpy((*st)->comp_buf, waiting, sizeof waiting);
-        (*st)->comp_buf_len = n;
+        icv_set_waiting_incs(*st, waiting, n);
     }
     Py_RETURN_NONE;
 }

@@ -1,4 +1,4 @@
-// The six modules that decode Big5-HKSCS:2008, each with the module that
+// The modules that decode Big5-HKSCS:2008, each with the module that
 // encodes the same Unicode form back, loaded as a host loads them; the bytes
 // each form gives for code points, written here independently of the codecs;
 // the Big5 byte classes and the inputs of one code.
@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "icv_module_table.h" // generated: the forms and pairs
 #include "raw_module.h"
 
 using bytes = std::vector<unsigned char>;
@@ -27,11 +29,24 @@ struct target_form {
     uint32_t replacement; // what a replaced character becomes
 };
 
-inline const target_form TARGET_FORMS[] = {
-    {"UCS-2BE", unit_form::ucs2, true, 0x3F},     {"UTF-8", unit_form::utf8, true, 0xFFFD},
-    {"UTF-16BE", unit_form::utf16, true, 0xFFFD}, {"UTF-16LE", unit_form::utf16, false, 0xFFFD},
-    {"UTF-32BE", unit_form::utf32, true, 0xFFFD}, {"UTF-32LE", unit_form::utf32, false, 0xFFFD},
-};
+// The targets of the table's modules from Big5-HKSCS:2008. A replaced
+// character becomes U+FFFD, or a question mark in UCS-2, as in the codecs.
+inline const std::vector<target_form> TARGET_FORMS = [] {
+    std::vector<target_form> forms;
+    for (const icv_table::pair &p : icv_table::pairs) {
+        if (std::string_view(p.from->name) != "BIG5-HKSCS2008")
+            continue;
+        const icv_table::form &f = *p.to;
+        const bool ucs2 = f.length == icv_table::char_length::fixed && f.unit_bytes == 2;
+        const unit_form form = f.length == icv_table::char_length::utf8    ? unit_form::utf8
+                               : f.length == icv_table::char_length::utf16 ? unit_form::utf16
+                               : ucs2                                      ? unit_form::ucs2
+                                                                           : unit_form::utf32;
+        forms.push_back(
+            {f.name, form, f.order != icv_table::byte_order::little, ucs2 ? 0x3Fu : 0xFFFDu});
+    }
+    return forms;
+}();
 
 inline std::ostream &operator<<(std::ostream &os, const target_form &f)
 {

@@ -1,7 +1,7 @@
 // Every Big5-HKSCS:2008 code alone (every single byte, every lead byte with
 // every second byte) through each decoding module, against what decoding
 // should give as worked out from the data file and the decoding rules
-// (tests/tables/decoding_reference.h), under the flags that decide what
+// (tests/support/decoding_reference.h), under the flags that decide what
 // becomes of illegal and non-identical characters.
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 # IL--/NI-- text encoded back into the original bytes.
 source "$SOURCE_DIR/tests/cli/lib.sh"
 
-forms=(UCS-2BE UTF-8 UTF-16BE UTF-16LE UTF-32BE UTF-32LE)
+read -ra forms <<<"${FORMS:?the targets of the decoding modules}"
 
 # The sample text in each form: the committed UCS-2BE text, put into the
 # other forms by glibc (a peer, for Unicode forms only).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
+#include "generic_iconv/engine_internal.h"
 
 namespace
 {
@@ -132,11 +133,9 @@ TEST_P(EndOfInput, HexTextBeforeLetterAllOrNothingPerList)
     for (const row &r : rows) {
         SCOPED_TRACE("room " + std::to_string(r.room));
         handle h(pair());
-        h->restore_buf[0] = 'N';
-        h->restore_buf[1] = 'I';
-        h->restore_buf_len = 2;
-        h->comp_buf[0] = 0x00EA;
-        h->comp_buf_len = 1;
+        const uint32_t hex_read[] = {'N', 'I'}, letter_read[] = {0x00EA};
+        icv_set_waiting_hex(h.st, hex_read, 2);
+        icv_set_waiting_incs(h.st, letter_read, 1);
         call_outcome end = end_input(h, r.room);
         EXPECT_EQ(end.out, r.out) << hex_of(end.out);
         EXPECT_EQ(end.result, r.result);

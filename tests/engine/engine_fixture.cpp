@@ -26,7 +26,7 @@ void engine_test::SetUp()
 {
     pair_ = find_engine_pair(mod().from, mod().to);
     ASSERT_NE(pair_, nullptr) << "no line for " << mod().from << "%" << mod().to
-                              << " in tests/support/engine_pairs.cpp";
+                              << " in module/forms_and_pairs.cmake";
     std::string error;
     entries_ = load_module_entries(mod().path, &error);
     ASSERT_NE(entries_, nullptr) << error;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
+#include "generic_iconv/engine_internal.h"
 
 namespace
 {
@@ -156,9 +157,8 @@ TEST_P(Replacement, HexStringDoesNotFitSoCharacterIsNotConsumed)
 TEST_P(Replacement, SavedBytesStandInForTheInputBytesOnce)
 {
     handle h(pair(), CVB_ILLEGAL_TO_HEX);
-    h->saved_bytes[0] = 0x12;
-    h->saved_bytes[1] = 0xAB;
-    h->saved_bytes_len = 2;
+    const unsigned char saved[] = {0x12, 0xAB};
+    icv_set_saved_bytes(h.st, saved, sizeof saved);
     const bytes il = src().illegal_unit;
     call_outcome r = convert(h, il + il, 128);
     // The first commit empties saved_bytes, so the second unit shows its own bytes.

@@ -1,5 +1,6 @@
 // Handles of the engine linked into the test (icv_core_static), bound to the
-// codecs of a module as that module's _icv_open binds them.
+// codecs of a module as that module's _icv_open binds them: one pair per
+// module of the table (module/forms_and_pairs.cmake).
 #ifndef ICV_TESTS_SUPPORT_ENGINE_PAIRS_H
 #define ICV_TESTS_SUPPORT_ENGINE_PAIRS_H
 
@@ -13,7 +14,7 @@
 struct engine_pair {
     const char *from, *to; // as in the module's name
     const encoding_desc *from_desc, *to_desc;
-    int32_t comp_mode; // as the module's declaration sets it (ICV_COMP_*)
+    int32_t comp_mode; // as the table sets it for the module (ICV_COMP_*)
 };
 
 // Every pair the engine tests know, in a fixed order.

@@ -9,7 +9,7 @@ source "$SOURCE_DIR/tests/cli/lib.sh"
 bytes f0 a0 80 a1 f0 aa b7 bf f0 af a7 94 41 c3 8a cc 84 e4 b8 80 f0 9f 98 80 0a >"$work/text.UTF-8"
 want="9c 71 87 dc 8f f0 41 88 62 a4 40 3f 0a"
 
-forms=(UTF-8 UTF-16BE UTF-16LE UTF-32BE UTF-32LE)
+read -ra forms <<<"${FORMS:?the forms of the composing modules}"
 for form in "${forms[@]}"; do
     [[ $form == UTF-8 ]] || iconv -f UTF-8 -t "$form" "$work/text.UTF-8" >"$work/text.$form"
     run -s -f "$form" -t BIG5-HKSCS2008 "$work/text.$form"
@@ -37,15 +37,15 @@ conv 41 f0 a0 80 -- -f UTF-8 -t BIG5-HKSCS2008 --illegal=subst
 expect_eq "UTF-8 cut off at the end, subst" "41 3f 0" "$out $rc"
 
 run -l
-for form in UCS-2BE "${forms[@]}"; do
-    for pair in "$form -> BIG5-HKSCS2008" "BIG5-HKSCS2008 -> $form"; do
-        if grep -q "^$pair	" "$work/stdout"; then
-            pass "-l lists $pair"
-        else
-            fail "-l lists $pair"
-            cat "$work/stdout"
-        fi
-    done
+read -ra pairs <<<"${PAIRS:?every pair of the module table, as FROM%TO}"
+for module in "${pairs[@]}"; do
+    pair="${module%%%*} -> ${module#*%}"
+    if grep -q "^$pair	" "$work/stdout"; then
+        pass "-l lists $pair"
+    else
+        fail "-l lists $pair"
+        cat "$work/stdout"
+    fi
 done
 
 finish

@@ -1,5 +1,5 @@
 // Shared by the tests of the modules from the Unicode encoding forms to
-// Big5-HKSCS:2008: the five modules loaded with the dynamic loader as a host
+// Big5-HKSCS:2008: the modules loaded with the dynamic loader as a host
 // loads them, the forms' bytes written here independently of the codecs, and
 // calls of the entry points that report what they did.
 #ifndef ICV_TESTS_UNICODE_MODULE_SUPPORT_H
@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "icv/generic_iconv.h"
+#include "icv_module_table.h" // generated: the forms and pairs
 #include "raw_module.h"
 
 using bytes = std::vector<unsigned char>;
@@ -24,10 +26,16 @@ struct unicode_module {
     bool big_endian;
 };
 
-inline const unicode_module UNICODE_MODULES[] = {
-    {"UTF-8", 1, true},    {"UTF-16BE", 2, true},  {"UTF-16LE", 2, false},
-    {"UTF-32BE", 4, true}, {"UTF-32LE", 4, false},
-};
+// The sources of the table's modules that compose into Big5-HKSCS:2008 as
+// the Unicode forms do (ICV_COMP_COMPOSE_UNCUT).
+inline const std::vector<unicode_module> UNICODE_MODULES = [] {
+    std::vector<unicode_module> modules;
+    for (const icv_table::pair &p : icv_table::pairs)
+        if (p.composition == ICV_COMP_COMPOSE_UNCUT)
+            modules.push_back(
+                {p.from->name, p.from->unit_bytes, p.from->order != icv_table::byte_order::little});
+    return modules;
+}();
 
 inline std::ostream &operator<<(std::ostream &os, const unicode_module &m)
 {
@@ -124,7 +132,7 @@ struct loaded_unicode_module {
 
 inline const loaded_unicode_module &load(const unicode_module &m)
 {
-    static loaded_unicode_module loaded[std::size(UNICODE_MODULES)];
+    static std::vector<loaded_unicode_module> loaded(UNICODE_MODULES.size());
     size_t i = 0;
     while (std::string(UNICODE_MODULES[i].form) != m.form)
         i++;

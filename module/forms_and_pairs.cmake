@@ -1,0 +1,61 @@
+# The encodings the modules read and write, and the modules: one row each.
+# Everything that names the set takes it from here (cmake/icv_table.cmake):
+# module/ declares a module per pair, the tests, the benchmarks and the gconv
+# adapter iterate over them, and the generated header icv_module_table.h gives
+# the same rows to the host library's names, icvconv, the gconv routes and the
+# tests' C++.
+
+# icv_form(<name> DESC <descriptor> UNIT <bytes> ORDER <none|big|little>
+#          LENGTH <fixed|utf8|utf16|big5> MAX <bytes> [GCONV <glibc name>] [ALIASES <name>...])
+#   name     as in module file names ("UTF-16LE" in "UTF-16LE%BIG5-HKSCS2008.so")
+#   DESC     the codec's encoding_desc (declared by icv_add_codec)
+#   UNIT     bytes of one code unit; ORDER the byte order of a unit (a form
+#            whose order a byte-order mark or the host decides is to add its
+#            value to icv_form and to the readers of byte_order)
+#   LENGTH   how a character's end is found: fixed (one unit each), UTF-8's
+#            lead bytes, UTF-16's surrogate pairs, Big5's lead bytes
+#   MAX      most bytes of one character
+#   GCONV    glibc's name of the form in gconv-modules; INTERNAL is glibc's
+#            UCS-4 in the host's byte order, so only the form of that order keeps it
+#   ALIASES  other names users type for it (matched without regard to case)
+icv_form(UCS-2BE        DESC ucs2be_desc     UNIT 2 ORDER big    LENGTH fixed MAX 2 GCONV UNICODEBIG//
+         ALIASES UCS2BE UNICODEBIG)
+icv_form(UTF-8          DESC utf8_desc       UNIT 1 ORDER none   LENGTH utf8  MAX 4 ALIASES UTF8)
+icv_form(UTF-16BE       DESC utf16be_desc    UNIT 2 ORDER big    LENGTH utf16 MAX 4 ALIASES UTF16BE)
+icv_form(UTF-16LE       DESC utf16le_desc    UNIT 2 ORDER little LENGTH utf16 MAX 4 ALIASES UTF16LE)
+icv_form(UTF-32BE       DESC utf32be_desc    UNIT 4 ORDER big    LENGTH fixed MAX 4 GCONV INTERNAL
+         ALIASES UTF32BE)
+icv_form(UTF-32LE       DESC utf32le_desc    UNIT 4 ORDER little LENGTH fixed MAX 4 GCONV INTERNAL
+         ALIASES UTF32LE)
+icv_form(BIG5-HKSCS2008 DESC big5hk2008_desc UNIT 1 ORDER none   LENGTH big5  MAX 2 GCONV BIG5-HKSCS2008//
+         ALIASES BIG5HKSCS2008 BIG5-HKSCS:2008)
+
+# icv_pair(<from> <to> COMPOSITION <0|1|2> [FAST_PATH <source>] [TABLES <target>...] [GCONV])
+# A module from one form to another, named FROM%TO.so (target
+# icv_module_<from>_<to>, lower case without '-'), with the same module
+# without its fast path and the one `cmake --install` puts in place
+# (module/CMakeLists.txt). COMPOSITION, FAST_PATH and TABLES as icv_add_module
+# takes them (without TABLES, the codecs' own); GCONV: glibc may use it as a step, when both forms have a glibc
+# name on this host.
+#
+# Encoding: the form is read, composition sequences become a pinc. U+FEFF
+# between a letter and its mark ends the sequence however the input is cut
+# (composition mode 2); the UCS-2BE module, the product, keeps mode 0.
+set(to_big5 COMPOSITION 2 FAST_PATH "pairs/unicode_forms_to_big5hkscs2008_fast.cpp"
+    TABLES icv_tables icv_fast_encoding_tables)
+# Decoding: Big5 is read with the full reverse table, and the four composed
+# codes are written as the two code points of their composition row.
+set(from_big5 COMPOSITION 1 FAST_PATH "pairs/big5hkscs2008_to_unicode_forms_fast.cpp"
+    TABLES icv_tables_decoding icv_fast_decoding_tables)
+icv_pair(UCS-2BE BIG5-HKSCS2008 COMPOSITION 0 FAST_PATH "pairs/UCS-2BE%BIG5-HKSCS2008_fast.cpp" GCONV)
+icv_pair(UTF-8    BIG5-HKSCS2008 ${to_big5})
+icv_pair(UTF-16BE BIG5-HKSCS2008 ${to_big5})
+icv_pair(UTF-16LE BIG5-HKSCS2008 ${to_big5})
+icv_pair(UTF-32BE BIG5-HKSCS2008 ${to_big5} GCONV)
+icv_pair(UTF-32LE BIG5-HKSCS2008 ${to_big5} GCONV)
+icv_pair(BIG5-HKSCS2008 UTF-8    ${from_big5})
+icv_pair(BIG5-HKSCS2008 UTF-16BE ${from_big5})
+icv_pair(BIG5-HKSCS2008 UTF-16LE ${from_big5})
+icv_pair(BIG5-HKSCS2008 UTF-32BE ${from_big5} GCONV)
+icv_pair(BIG5-HKSCS2008 UTF-32LE ${from_big5} GCONV)
+icv_pair(BIG5-HKSCS2008 UCS-2BE  ${from_big5})
