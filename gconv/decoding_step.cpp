@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "gconv/call_handle.h"
-#include "generic_iconv/icv_assert.h"
+#include "internal/icv_assert.h"
 
 namespace icv_gconv
 {

@@ -9,6 +9,7 @@
 #include <errno.h>
 #include <stdlib.h>
 
+#include "icv/big5hkscs2008.h"
 #include "icv/generic_iconv.h"
 
 #if !defined(ICV_SOURCE_DESC) || !defined(ICV_TARGET_DESC) || !defined(ICV_COMP_MODE)

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "engine_fixture.h"
+#include "icv/big5hkscs2008.h"
 
 namespace
 {

@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <stdlib.h>
 
+#include "icv/big5hkscs2008.h"
+
 namespace
 {
 
