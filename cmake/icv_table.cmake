@@ -6,15 +6,17 @@
 #   icv_table_rows(PAIR <var>)       the pairs as FROM%TO, in table order
 #   icv_table_get(FORM <form> <KEY> <var>)
 #                                    a form's DESC, UNIT, ORDER, LENGTH, MAX, ALIASES,
-#                                    GCONV (glibc's name on this host, or empty)
+#                                    GCONV (glibc's name on this host, or empty),
+#                                    GLIBC (glibc's own name of the form, or empty)
 #   icv_table_get(PAIR <pair> <KEY> <var>)
 #                                    a pair's FROM, TO, COMPOSITION, FAST_PATH, TABLES,
 #                                    TARGET (the module target), GCONV (TRUE when glibc
-#                                    may use it as a step on this host)
+#                                    may use it as a step on this host), GCONV_LAST (TRUE
+#                                    when glibc may use it as its last step, into GLIBC)
 #   icv_write_module_table_header(<file>)
 
 function(icv_form name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESC;UNIT;ORDER;LENGTH;MAX;GCONV" "ALIASES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESC;UNIT;ORDER;LENGTH;MAX;GCONV;GLIBC" "ALIASES")
   if(arg_UNPARSED_ARGUMENTS OR NOT arg_DESC OR NOT arg_UNIT MATCHES "^[124]$"
      OR NOT arg_ORDER MATCHES "^(none|big|little)$" OR NOT arg_LENGTH MATCHES "^(fixed|utf8|utf16|big5)$"
      OR NOT arg_MAX MATCHES "^[1-9]$")
@@ -33,7 +35,7 @@ function(icv_form name)
       set(gconv "")
     endif()
   endif()
-  foreach(key DESC UNIT ORDER LENGTH MAX ALIASES)
+  foreach(key DESC UNIT ORDER LENGTH MAX ALIASES GLIBC)
     set_property(GLOBAL PROPERTY ICV_FORM_${name}_${key} "${arg_${key}}")
   endforeach()
   set_property(GLOBAL PROPERTY ICV_FORM_${name}_GCONV "${gconv}")
@@ -42,7 +44,7 @@ function(icv_form name)
 endfunction()
 
 function(icv_pair from to)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "GCONV" "COMPOSITION;FAST_PATH" "TABLES")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "GCONV;GCONV_LAST" "COMPOSITION;FAST_PATH" "TABLES")
   get_property(forms GLOBAL PROPERTY ICV_FORMS)
   if(arg_UNPARSED_ARGUMENTS OR NOT arg_COMPOSITION MATCHES "^[012]$"
      OR NOT from IN_LIST forms OR NOT to IN_LIST forms)
@@ -68,9 +70,20 @@ function(icv_pair from to)
       set(gconv TRUE)
     endif()
   endif()
+  set(gconv_last FALSE)
+  if(arg_GCONV_LAST)
+    get_property(from_gconv GLOBAL PROPERTY ICV_FORM_${from}_GCONV)
+    get_property(to_glibc GLOBAL PROPERTY ICV_FORM_${to}_GLIBC)
+    if(NOT from_gconv OR NOT to_glibc)
+      message(FATAL_ERROR "icv_pair(${from} ${to}): GCONV_LAST needs a glibc name for "
+                          "${from} (GCONV) and ${to}'s own (GLIBC)")
+    endif()
+    set(gconv_last TRUE)
+  endif()
   foreach(key COMPOSITION FAST_PATH TABLES)
     set_property(GLOBAL PROPERTY ICV_PAIR_${pair}_${key} "${arg_${key}}")
   endforeach()
+  set_property(GLOBAL PROPERTY ICV_PAIR_${pair}_GCONV_LAST ${gconv_last})
   set_property(GLOBAL PROPERTY ICV_PAIR_${pair}_FROM ${from})
   set_property(GLOBAL PROPERTY ICV_PAIR_${pair}_TO ${to})
   set_property(GLOBAL PROPERTY ICV_PAIR_${pair}_TARGET ${target})
@@ -105,7 +118,7 @@ function(icv_write_module_table_header file)
   set(desc_rows "")
   set(index 0)
   foreach(form IN LISTS forms)
-    foreach(key DESC UNIT ORDER LENGTH MAX ALIASES GCONV)
+    foreach(key DESC UNIT ORDER LENGTH MAX ALIASES GCONV GLIBC)
       icv_table_get(FORM ${form} ${key} ${key})
     endforeach()
     set(names "")
@@ -117,8 +130,13 @@ function(icv_write_module_table_header file)
     if(GCONV)
       set(gconv_name "\"${GCONV}\"")
     endif()
+    set(glibc_name nullptr)
+    if(GLIBC)
+      set(glibc_name "\"${GLIBC}\"")
+    endif()
     string(APPEND form_rows "    {\"${form}\", \"${DESC}\", ${UNIT}, byte_order::${ORDER}, "
-                            "char_length::${LENGTH}, ${MAX}, aliases_of_form_${index}, ${gconv_name}},\n")
+                            "char_length::${LENGTH}, ${MAX}, aliases_of_form_${index}, ${gconv_name}, "
+                            "${glibc_name}},\n")
     string(APPEND desc_decls "extern \"C\" const encoding_desc ${DESC};\n")
     string(APPEND desc_rows "    &${DESC},\n")
     set(form_${form} ${index})
@@ -126,10 +144,17 @@ function(icv_write_module_table_header file)
   endforeach()
   set(pair_rows "")
   set(gconv_count 0)
+  set(gconv_last_count 0)
   foreach(pair IN LISTS pairs)
-    foreach(key FROM TO COMPOSITION TARGET GCONV)
+    foreach(key FROM TO COMPOSITION TARGET GCONV GCONV_LAST)
       icv_table_get(PAIR ${pair} ${key} ${key})
     endforeach()
+    if(GCONV_LAST)
+      set(gconv_last true)
+      math(EXPR gconv_last_count "${gconv_last_count} + 1")
+    else()
+      set(gconv_last false)
+    endif()
     if(GCONV)
       set(gconv true)
       math(EXPR gconv_count "${gconv_count} + 1")
@@ -137,7 +162,7 @@ function(icv_write_module_table_header file)
       set(gconv false)
     endif()
     string(APPEND pair_rows "    {\"${pair}\", &forms[${form_${FROM}}], &forms[${form_${TO}}], "
-                            "${COMPOSITION}, ${gconv}},\n")
+                            "${COMPOSITION}, ${gconv}, ${gconv_last}},\n")
   endforeach()
   file(CONFIGURE OUTPUT "${file}" @ONLY CONTENT [[
 // Generated by cmake/icv_table.cmake from module/forms_and_pairs.cmake: edit the rows there.
@@ -164,6 +189,7 @@ struct form {
     int max_char_bytes;         // most bytes of one character
     const char *const *aliases; // other names users type for it, up to a nullptr
     const char *gconv_name;     // glibc's name in gconv-modules on this host, or nullptr
+    const char *glibc_name;     // glibc's own name of the form, or nullptr
 };
 
 @alias_lists@
@@ -177,12 +203,14 @@ struct pair {
     const form *to;
     int composition; // ICV_COMP_*
     bool gconv;      // glibc may use it as a step (both forms have a glibc name)
+    bool gconv_last; // glibc may use it as its last step, into the target's glibc_name
 };
 
 inline constexpr pair pairs[] = {
 @pair_rows@};
 
 inline constexpr size_t gconv_pair_count = @gconv_count@;
+inline constexpr size_t gconv_last_pair_count = @gconv_last_count@;
 
 // The form of that name (not an alias, any case), or nullptr.
 inline const form *find_form(const char *name)

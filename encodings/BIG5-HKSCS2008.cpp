@@ -9,8 +9,7 @@
 
 #include "encodings/encoding_common.h"
 #include "encodings/ucs_common.h"
-#include "generic_iconv/icv_assert.h"
-#include "locale/zh_HK.BIG5HK.h"
+#include "internal/icv_assert.h"
 
 // pinc -> Big5 code, ordered by pinc.
 extern "C" ICV_EXPORT const code_pair pinc_hkscs2008_tab[4] = {
@@ -83,7 +82,7 @@ int read_big5hk2008_char(generic_iconv_state *st, const unsigned char *inbuf, si
         return 1;
     } else if (inbytesleft < 2) {
         st->_errno = EINVAL;
-        return 0;
+        return ICV_INCOMPLETE;
     } else if (inbuf[1] < MSB &&
                (!is_big5hk_trail(inbuf[1]) || !reads_low_trail_code(inbuf[0], inbuf[1]))) {
         // Only the lead byte is illegal: the ASCII byte after it (a newline, a
@@ -112,12 +111,12 @@ int output_big5hk2008_char(generic_iconv_state *st, uint32_t inc, unsigned char 
     // A pinc without a code reaches here only from an outside transliteration;
     // no bytes are invented for it.
     if (!resolve_pinc(&inc))
-        return -1;
+        return ICV_NO_FORM;
     unsigned char mb[4];
     int n = inc_to_mb(inc, mb);
     if ((size_t)n > outbytesleft) {
         st->_errno = E2BIG;
-        return 0;
+        return ICV_NO_ROOM;
     }
     memcpy(outbuf, mb, (size_t)n);
     return n;
@@ -131,7 +130,7 @@ int read_big5hk2008_wchar(generic_iconv_state *st, const unsigned char *inbuf, s
     uint32_t wc;
     if (inbytesleft < sizeof(wc)) {
         st->_errno = EINVAL;
-        return 0;
+        return ICV_INCOMPLETE;
     }
     memcpy(&wc, inbuf, sizeof(wc));
     if (wc == 0) {
@@ -139,7 +138,7 @@ int read_big5hk2008_wchar(generic_iconv_state *st, const unsigned char *inbuf, s
         return 4;
     }
     unsigned char mb[2];
-    int n = wc_to_big5hk(mb, wc);
+    int n = __wctomb_dense_big5hk(NULL, mb, wc);
     if (n <= 0) {
         st->_errno = EILSEQ;
         return 4;
@@ -155,11 +154,11 @@ int output_big5hk2008_wchar(generic_iconv_state *st, uint32_t inc, unsigned char
     uint32_t wc;
     if (outbytesleft < sizeof(wc)) {
         st->_errno = E2BIG;
-        return 0;
+        return ICV_NO_ROOM;
     }
     // The four composed characters have dense values through their Big5 codes.
     if (!resolve_pinc(&inc))
-        return -1;
+        return ICV_NO_FORM;
     unsigned char mb[4];
     int n = inc_to_mb(inc, mb);
     // Only one ASCII byte or one lead/trail pair has a dense value; checking
@@ -167,8 +166,8 @@ int output_big5hk2008_wchar(generic_iconv_state *st, uint32_t inc, unsigned char
     bool has_dense_value =
         (n == 1 && mb[0] < MSB) || (n == 2 && is_big5hk_lead(mb[0]) && is_big5hk_trail(mb[1]));
     if (!has_dense_value)
-        return -1;
-    big5hk2008_to_wc(&wc, mb, (size_t)n);
+        return ICV_NO_FORM;
+    __mbtowc_dense_big5hk(NULL, &wc, mb, (size_t)n);
     memcpy(outbuf, &wc, sizeof(wc));
     return 4;
 }
@@ -198,11 +197,11 @@ int big5hk2008_inc_to_ucs4(uint32_t *ucs4, size_t *ucs4_len, uint32_t inc)
         unsigned char mb[4];
         int len = inc_to_mb(inc, mb);
         if (!big5hk2008_to_ucs4(&u, mb, len))
-            return 0;
+            return ICV_NO_MAPPING;
     }
     ucs4[0] = u;
     *ucs4_len = sizeof(uint32_t);
-    return 4;
+    return ICV_ONE_UCS4;
 }
 
 int ucs4_to_big5hk(uint32_t *inc, uint32_t ucs4)
@@ -223,16 +222,16 @@ int ucs4_to_big5hk2008_inc(uint32_t *inc, const uint32_t *ucs4, size_t)
         // Only a pinc that has a Big5 code is a character; any other (from an
         // outside transliteration) has no mapping.
         if (pinc_row(u) == nullptr)
-            return 0;
+            return ICV_NO_MAPPING;
         *inc = u;
-        return 4;
+        return ICV_ONE_UCS4;
     }
     if (u < MSB) {
         *inc = u;
-        return 4;
+        return ICV_ONE_UCS4;
     }
     // No algorithmic range: U+0080 upward is a character only with a row.
-    return ucs4_to_big5hk(inc, u) ? 4 : 0;
+    return ucs4_to_big5hk(inc, u) ? ICV_ONE_UCS4 : ICV_NO_MAPPING;
 }
 
 extern "C" ICV_EXPORT const encoding_desc big5hk2008_desc = {

@@ -29,7 +29,7 @@
 #include <stdint.h>
 
 #include "encodings/big5hk_byte_classes.h"
-#include "icv/generic_iconv.h"
+#include "icv/big5hkscs2008.h"
 
 /* The rows of the big5hk2008_unicode_tab that is linked (its count is defined
  * beside each variant of the table). Not exported. */
@@ -57,19 +57,20 @@ inline constexpr unsigned low_trail_code_bit(unsigned char lead, unsigned char t
 int read_big5hk2008_char(generic_iconv_state *st, const unsigned char *inbuf, size_t inbytesleft,
                          uint32_t *inc);
 
-/* Writes one inc (a pinc as its Big5 code): the byte count, 0 with E2BIG, or
- * -1 without writing for a pinc that has no Big5 code. */
+/* Writes one inc (a pinc as its Big5 code): the byte count, ICV_NO_ROOM with
+ * E2BIG, or ICV_NO_FORM without writing for a pinc that has no Big5 code. */
 int output_big5hk2008_char(generic_iconv_state *st, uint32_t inc, unsigned char *outbuf,
                            size_t outbytesleft);
 
 /* Reads one 4-byte dense wide character of the Big5-HK locale: 4 consumed
- * (EILSEQ for a value outside the dense code), or 0 with EINVAL. The four
+ * (EILSEQ for a value outside the dense code), or ICV_INCOMPLETE with EINVAL. The four
  * special codes stay two-byte codes here. */
 int read_big5hk2008_wchar(generic_iconv_state *st, const unsigned char *inbuf, size_t inbytesleft,
                           uint32_t *inc);
 
 /* Writes one inc (a pinc as its Big5 code) as a 4-byte dense wide character:
- * 4, 0 with E2BIG, or -1 without writing when the inc has no dense value. */
+ * 4, ICV_NO_ROOM with E2BIG, or ICV_NO_FORM without writing when the inc
+ * has no dense value. */
 int output_big5hk2008_wchar(generic_iconv_state *st, uint32_t inc, unsigned char *outbuf,
                             size_t outbytesleft);
 
@@ -77,14 +78,16 @@ int output_big5hk2008_wchar(generic_iconv_state *st, uint32_t inc, unsigned char
  * 1 with *ucs4 set, 0 without a row. */
 int big5hk2008_to_ucs4(uint32_t *ucs4, const unsigned char *mb, int len);
 
-/* inc -> UCS-4: 4 (a pinc passes through), 0 without a mapping. */
+/* inc -> UCS-4: ICV_ONE_UCS4 (a pinc passes through), ICV_NO_MAPPING without
+ * a row. */
 int big5hk2008_inc_to_ucs4(uint32_t *ucs4, size_t *ucs4_len, uint32_t inc);
 
 /* A code point from U+0080 up as an inc through unicode_big5hk2008_tab:
  * 1 with *inc set, 0 without a row. */
 int ucs4_to_big5hk(uint32_t *inc, uint32_t ucs4);
 
-/* The first UCS-4 value as an inc: 4, or 0 without a mapping (inc untouched).
+/* The first UCS-4 value as an inc: ICV_ONE_UCS4, or ICV_NO_MAPPING (inc
+ * untouched).
  * A pinc passes through only when it has a Big5 code. */
 int ucs4_to_big5hk2008_inc(uint32_t *inc, const uint32_t *ucs4, size_t ucs4_len);
 

@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "encodings/ucs_common.h"
-#include "generic_iconv/icv_assert.h"
+#include "internal/icv_assert.h"
 
 namespace
 {
@@ -34,7 +34,7 @@ int init_unicode_udata(void **udata)
         void *block = malloc(sizeof(ucs2_udata));
         if (block == nullptr) {
             errno = ENOMEM;
-            return -1;
+            return ICV_UDATA_FAILED;
         }
         // The bits beyond the three fields are not the codec's, but a fresh
         // block must not carry indeterminate bytes.
@@ -42,7 +42,7 @@ int init_unicode_udata(void **udata)
         *udata = block;
     }
     static_cast<ucs2_udata *>(*udata)->state &= ~UCS2_STATE_FIELDS;
-    return 1;
+    return ICV_UDATA_READY;
 }
 
 void assign_endianness(uint32_t *state)
@@ -69,7 +69,7 @@ int read_ucs2_char(generic_iconv_state *st, const unsigned char *inbuf, size_t i
                "st != NULL && inbuf != NULL && inbytesleft != 0");
     if (inbytesleft < 2) {
         st->_errno = EINVAL;
-        return 0;
+        return ICV_INCOMPLETE;
     }
     uint32_t *state = state_word(st->from_enc_udata);
     if (state && (*state & UCS2_SETUP_MASK) == 0)
@@ -97,7 +97,7 @@ int output_ucs2_char(generic_iconv_state *st, uint32_t inc, unsigned char *outbu
         assign_endianness(state);
     if (outbytesleft < 2) {
         st->_errno = E2BIG;
-        return 0;
+        return ICV_NO_ROOM;
     }
     outbuf[0] = (unsigned char)(inc >> 8);
     outbuf[1] = (unsigned char)inc;
@@ -107,11 +107,11 @@ int output_ucs2_char(generic_iconv_state *st, uint32_t inc, unsigned char *outbu
 int ucs2_inc_to_ucs4(uint32_t *ucs4, size_t *ucs4_len, uint32_t inc)
 {
     if (inc == ICV_NO_CHAR)
-        return -1;
+        return ICV_NO_FORM;
     // A pinc passes through unchanged: the composing target knows it.
     ucs4[0] = inc;
     *ucs4_len = sizeof(uint32_t);
-    return 4;
+    return ICV_ONE_UCS4;
 }
 
 int ucs4_to_ucs2_inc(uint32_t *inc, const uint32_t *ucs4, size_t ucs4_len)
@@ -120,14 +120,14 @@ int ucs4_to_ucs2_inc(uint32_t *inc, const uint32_t *ucs4, size_t ucs4_len)
     // several code points) gives its first value; the caller advances by the
     // result. Fewer than 4 bytes hold no whole value: nothing is read.
     if (ucs4_len < sizeof(uint32_t))
-        return 0;
+        return ICV_NO_MAPPING;
     uint32_t u = ucs4[0];
     // A pinc passes through, so that an expanding engine writes its code
     // points; everything else beyond the BMP has no UCS-2 form.
     if (!is_ucs2_char(u) && !is_pinc(u))
-        return 0;
+        return ICV_NO_MAPPING;
     *inc = u;
-    return 4;
+    return ICV_ONE_UCS4;
 }
 
 extern "C" ICV_EXPORT const encoding_desc ucs2be_desc = {

@@ -37,7 +37,8 @@ inline constexpr uint32_t UCS2_STATE_FIELDS = UCS2_SETUP_MASK | UCS2_ORDER_MASK 
 inline constexpr uint32_t UCS2_STATE_SET_UP = 0x101u;
 
 /* Allocates the block when *udata is NULL, then clears the three fields.
- * Returns 1, or -1 with errno ENOMEM when the block cannot be allocated. */
+ * Returns ICV_UDATA_READY, or ICV_UDATA_FAILED with errno ENOMEM when the
+ * block cannot be allocated. */
 int init_unicode_udata(void **udata);
 
 /* Set-up of a state word: set-up 1, byte order big-endian, mark 1. */
@@ -48,18 +49,20 @@ void detect_endianness(uint32_t *state, const unsigned char *input);
 void set_endianness(uint32_t *state, const unsigned char *input);
 
 /* Reads one unit: 2 consumed (a character, U+FEFF as ICV_NO_CHAR, or EILSEQ),
- * or 0 with EINVAL when fewer than 2 bytes are left. */
+ * or ICV_INCOMPLETE with EINVAL when fewer than 2 bytes are left. */
 int read_ucs2_char(generic_iconv_state *st, const unsigned char *inbuf, size_t inbytesleft,
                    uint32_t *inc);
 
-/* Writes the low 16 bits of inc, high byte first: 2, or 0 with E2BIG. */
+/* Writes the low 16 bits of inc, high byte first: 2, or ICV_NO_ROOM with E2BIG. */
 int output_ucs2_char(generic_iconv_state *st, uint32_t inc, unsigned char *outbuf,
                      size_t outbytesleft);
 
-/* One UCS-4 value equal to the inc (a pinc included): 4; ICV_NO_CHAR: -1. */
+/* One UCS-4 value equal to the inc (a pinc included): ICV_ONE_UCS4;
+ * ICV_NO_CHAR: ICV_NO_FORM. */
 int ucs2_inc_to_ucs4(uint32_t *ucs4, size_t *ucs4_len, uint32_t inc);
 
-/* The first UCS-4 value as an inc: 4; 0 when it has no UCS-2 form. */
+/* The first UCS-4 value as an inc: ICV_ONE_UCS4; ICV_NO_MAPPING when it has
+ * no UCS-2 form. */
 int ucs4_to_ucs2_inc(uint32_t *inc, const uint32_t *ucs4, size_t ucs4_len);
 
 #endif

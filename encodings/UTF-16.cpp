@@ -6,7 +6,7 @@
 #include "encodings/utf_common.h"
 
 /* Reads one character: 2 or 4 consumed (U+FEFF as ICV_NO_CHAR); EILSEQ with
- * 2 for an unpaired surrogate; EINVAL with 0 when the input ends inside a
+ * 2 for an unpaired surrogate; EINVAL with ICV_INCOMPLETE when the input ends inside a
  * unit or after a high surrogate. */
 template <utf_byte_order O>
 int read_utf16_char(generic_iconv_state *st, const unsigned char *inbuf, size_t inbytesleft,
@@ -15,14 +15,14 @@ int read_utf16_char(generic_iconv_state *st, const unsigned char *inbuf, size_t 
     ICV_ASSERT_READ_ARGS(st, inbuf, inbytesleft);
     if (inbytesleft < 2) {
         st->_errno = EINVAL;
-        return 0;
+        return ICV_INCOMPLETE;
     }
     const uint32_t unit = load_code_unit<O, 2>(inbuf);
     if (is_high_surrogate(unit)) {
         // Whether it pairs is known only with the next unit.
         if (inbytesleft < 4) {
             st->_errno = EINVAL;
-            return 0;
+            return ICV_INCOMPLETE;
         }
         const uint32_t low = load_code_unit<O, 2>(inbuf + 2);
         if (!is_low_surrogate(low)) {
@@ -40,18 +40,18 @@ int read_utf16_char(generic_iconv_state *st, const unsigned char *inbuf, size_t 
     return 2;
 }
 
-/* Writes one scalar value as 2 or 4 bytes: the count, 0 with E2BIG, or -1
- * without writing for a value that has no UTF-16 form. */
+/* Writes one scalar value as 2 or 4 bytes: the count, ICV_NO_ROOM with E2BIG, or
+ * ICV_NO_FORM without writing for a value that has no UTF-16 form. */
 template <utf_byte_order O>
 int output_utf16_char(generic_iconv_state *st, uint32_t inc, unsigned char *outbuf,
                       size_t outbytesleft)
 {
     if (!is_unicode_scalar(inc))
-        return -1;
+        return ICV_NO_FORM;
     const size_t n = inc < 0x10000u ? 2 : 4;
     if (outbytesleft < n) {
         st->_errno = E2BIG;
-        return 0;
+        return ICV_NO_ROOM;
     }
     if (n == 2) {
         store_code_unit<O, 2>(outbuf, inc);

@@ -5,7 +5,8 @@
 #include "encodings/utf_common.h"
 
 /* Reads one unit: 4 consumed (a character, U+FEFF as ICV_NO_CHAR, or EILSEQ
- * for a value that is no scalar value), or 0 with EINVAL for fewer than 4. */
+ * for a value that is no scalar value), or ICV_INCOMPLETE with EINVAL for fewer
+ * than 4. */
 template <utf_byte_order O>
 int read_utf32_char(generic_iconv_state *st, const unsigned char *inbuf, size_t inbytesleft,
                     uint32_t *inc)
@@ -13,7 +14,7 @@ int read_utf32_char(generic_iconv_state *st, const unsigned char *inbuf, size_t 
     ICV_ASSERT_READ_ARGS(st, inbuf, inbytesleft);
     if (inbytesleft < 4) {
         st->_errno = EINVAL;
-        return 0;
+        return ICV_INCOMPLETE;
     }
     const uint32_t unit = load_code_unit<O, 4>(inbuf);
     if (!is_unicode_scalar(unit)) {
@@ -24,17 +25,17 @@ int read_utf32_char(generic_iconv_state *st, const unsigned char *inbuf, size_t 
     return 4;
 }
 
-/* Writes one scalar value as 4 bytes: 4, 0 with E2BIG, or -1 without
- * writing for a value that has no UTF-32 form. */
+/* Writes one scalar value as 4 bytes: 4, ICV_NO_ROOM with E2BIG, or
+ * ICV_NO_FORM without writing for a value that has no UTF-32 form. */
 template <utf_byte_order O>
 int output_utf32_char(generic_iconv_state *st, uint32_t inc, unsigned char *outbuf,
                       size_t outbytesleft)
 {
     if (!is_unicode_scalar(inc))
-        return -1;
+        return ICV_NO_FORM;
     if (outbytesleft < 4) {
         st->_errno = E2BIG;
-        return 0;
+        return ICV_NO_ROOM;
     }
     store_code_unit<O, 4>(outbuf, inc);
     return 4;

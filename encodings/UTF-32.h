@@ -23,10 +23,12 @@
 
 #include "icv/generic_iconv.h"
 
-/* A scalar value or a pinc as one UCS-4 value: 4; anything else: -1. */
+/* A scalar value or a pinc as one UCS-4 value: ICV_ONE_UCS4; anything else:
+ * ICV_NO_FORM. */
 int utf32_inc_to_ucs4(uint32_t *ucs4, size_t *ucs4_len, uint32_t inc);
 
-/* The first UCS-4 value, a scalar value or a pinc, as the inc: 4; else 0. */
+/* The first UCS-4 value, a scalar value or a pinc, as the inc: ICV_ONE_UCS4;
+ * else ICV_NO_MAPPING. */
 int ucs4_to_utf32_inc(uint32_t *inc, const uint32_t *ucs4, size_t ucs4_len);
 
 #endif

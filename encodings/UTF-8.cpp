@@ -75,7 +75,7 @@ int read_utf8_char(generic_iconv_state *st, const unsigned char *inbuf, size_t i
         // A well-formed prefix may still complete in the next call.
         if (i == inbytesleft) {
             st->_errno = EINVAL;
-            return 0;
+            return ICV_INCOMPLETE;
         }
         const unsigned char b = inbuf[i];
         const unsigned char lo = i == 1 ? lead.second_lo : 0x80;
@@ -95,11 +95,11 @@ int output_utf8_char(generic_iconv_state *st, uint32_t inc, unsigned char *outbu
                      size_t outbytesleft)
 {
     if (!is_unicode_scalar(inc))
-        return -1;
+        return ICV_NO_FORM;
     const size_t n = inc < 0x80u ? 1 : inc < 0x800u ? 2 : inc < 0x10000u ? 3 : 4;
     if (outbytesleft < n) {
         st->_errno = E2BIG;
-        return 0;
+        return ICV_NO_ROOM;
     }
     for (size_t i = n - 1; i > 0; i--) {
         outbuf[i] = (unsigned char)(0x80u | (inc & 0x3Fu));

@@ -34,20 +34,22 @@
 #include "icv/generic_iconv.h"
 
 /* Reads one character: its byte count (U+FEFF as ICV_NO_CHAR); EILSEQ with
- * the length of the maximal subpart; EINVAL with 0 for a well-formed prefix
+ * the length of the maximal subpart; EINVAL with ICV_INCOMPLETE for a well-formed prefix
  * cut off by the end of the input. */
 int read_utf8_char(generic_iconv_state *st, const unsigned char *inbuf, size_t inbytesleft,
                    uint32_t *inc);
 
-/* Writes one scalar value in 1 to 4 bytes: the count, 0 with E2BIG, or -1
- * without writing for a value that has no UTF-8 form. */
+/* Writes one scalar value in 1 to 4 bytes: the count, ICV_NO_ROOM with E2BIG, or
+ * ICV_NO_FORM without writing for a value that has no UTF-8 form. */
 int output_utf8_char(generic_iconv_state *st, uint32_t inc, unsigned char *outbuf,
                      size_t outbytesleft);
 
-/* A scalar value or a pinc as one UCS-4 value: 4; anything else: -1. */
+/* A scalar value or a pinc as one UCS-4 value: ICV_ONE_UCS4; anything else:
+ * ICV_NO_FORM. */
 int utf8_inc_to_ucs4(uint32_t *ucs4, size_t *ucs4_len, uint32_t inc);
 
-/* The first UCS-4 value, a scalar value or a pinc, as the inc: 4; else 0. */
+/* The first UCS-4 value, a scalar value or a pinc, as the inc: ICV_ONE_UCS4;
+ * else ICV_NO_MAPPING. */
 int ucs4_to_utf8_inc(uint32_t *inc, const uint32_t *ucs4, size_t ucs4_len);
 
 #endif

@@ -8,7 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "generic_iconv/icv_assert.h"
+#include "internal/icv_assert.h"
 #include "icv/encoding_desc.h"
 
 #define MSB 0x80u

@@ -10,7 +10,7 @@
 
 #include <stdint.h>
 
-#include "generic_iconv/hex_prefixes.h"
+#include "internal/hex_prefixes.h"
 #include "icv/encoding_desc.h"
 
 static const uint32_t GENERIC_UCS4_NON_ID_CHARS[1] = {0x3F}; /* "?" */
@@ -23,7 +23,7 @@ static inline int ascii_hex_to_int(uint32_t c)
         return (int)(c - 'A' + 10);
     if (c >= 'a' && c <= 'f')
         return (int)(c - 'a' + 10);
-    return -1;
+    return ICV_NOT_HEX_DIGIT;
 }
 
 /* A pinc: the translations pass it through, for a composing engine. */

@@ -17,7 +17,7 @@
 #include <stdint.h>
 
 #include "encodings/ucs_common.h"
-#include "generic_iconv/icv_assert.h"
+#include "internal/icv_assert.h"
 #include "icv/encoding_desc.h"
 #include "icv/generic_iconv.h"
 
@@ -54,29 +54,29 @@ inline constexpr uint32_t inc_of_code_point(uint32_t u)
     ICV_ASSERT((st) != NULL && (inbuf) != NULL && (inbytesleft) != 0,                              \
                "st != NULL && inbuf != NULL && inbytesleft != 0")
 
-/* inc -> UCS-4: a scalar value or a pinc is its own form (4); anything else,
- * ICV_NO_CHAR included, has none (-1). */
+/* inc -> UCS-4: a scalar value or a pinc is its own form (ICV_ONE_UCS4);
+ * anything else, ICV_NO_CHAR included, has none (ICV_NO_FORM). */
 static inline int code_point_inc_to_ucs4(uint32_t *ucs4, size_t *ucs4_len, uint32_t inc)
 {
     if (!is_unicode_scalar(inc) && !is_pinc(inc))
-        return -1;
+        return ICV_NO_FORM;
     ucs4[0] = inc;
     *ucs4_len = sizeof(uint32_t);
-    return 4;
+    return ICV_ONE_UCS4;
 }
 
-/* UCS-4 -> inc: the first value, when it is a scalar value or a pinc (4);
- * 0 for the values that no Unicode form can carry, and for fewer than 4
- * bytes, which hold no value and are not read. */
+/* UCS-4 -> inc: the first value, when it is a scalar value or a pinc
+ * (ICV_ONE_UCS4); ICV_NO_MAPPING for the values that no Unicode form can
+ * carry, and for fewer than 4 bytes, which hold no value and are not read. */
 static inline int ucs4_to_code_point_inc(uint32_t *inc, const uint32_t *ucs4, size_t ucs4_len)
 {
     if (ucs4_len < sizeof(uint32_t))
-        return 0;
+        return ICV_NO_MAPPING;
     const uint32_t u = ucs4[0];
     if (!is_unicode_scalar(u) && !is_pinc(u))
-        return 0;
+        return ICV_NO_MAPPING;
     *inc = u;
-    return 4;
+    return ICV_ONE_UCS4;
 }
 
 /* Byte order of a code-unit form; each order is a descriptor of the same source. */

@@ -8,8 +8,8 @@
  * glibc's conventions (call_handle.h). What this file does is take glibc's
  * calls to the step: setting it up, a call with input, the end of the input
  * and the reset, for a step into BIG5-HKSCS2008 (encoding_step.h, always the
- * last of the chain) or out of it (decoding_step.h, followed by glibc's own
- * steps).
+ * last of the chain) or out of it (decoding_step.h: the last step for the
+ * common Unicode forms, followed by glibc's own steps for the rest).
  */
 #include <errno.h>
 #include <gconv.h>
@@ -40,12 +40,15 @@ GCONV_EXPORT int gconv_init(__gconv_step *step)
     const icv_gconv::route *r = icv_gconv::find_route(step->__from_name, step->__to_name);
     if (r == nullptr)
         return __GCONV_NOCONV;
-    // A decoding step calls the steps after it, through pointers glibc keeps mangled.
-    if (r->decodes && !icv_gconv::next_step_reachable(step, {gconv, gconv_init, gconv_end}))
-        return __GCONV_NOCONV;
     const int saved_errno = errno;
     const icvh_module *module = icv_gconv::installed_module(*r);
-    auto *s = module != nullptr ? new (std::nothrow) step_state{*r, {module, *r}} : nullptr;
+    const auto *target_codec =
+        module != nullptr
+            ? static_cast<const encoding_desc *>(icvh_module_symbol(module, r->to_desc))
+            : nullptr;
+    auto *s = target_codec != nullptr ? new (std::nothrow)
+                                            step_state{*r, {module, *r}, target_codec}
+                                      : nullptr;
     if (s != nullptr && !s->pool.open_first()) {
         delete s;
         s = nullptr;
@@ -57,7 +60,7 @@ GCONV_EXPORT int gconv_init(__gconv_step *step)
     step->__data = s;
     step->__min_needed_from = r->unit_bytes;
     step->__max_needed_from = r->max_needed_from;
-    step->__min_needed_to = r->decodes ? 4 : 1; // decoding writes UCS-4
+    step->__min_needed_to = r->min_needed_to;
     step->__max_needed_to = r->max_needed_to;
     step->__stateful = 1; // a code point may wait between calls
     return __GCONV_OK;
@@ -95,17 +98,23 @@ int decode(step_state &s, __gconv_step *step, __gconv_step_data *data, const uns
            const unsigned char *inend, unsigned char **outbufstart, size_t *irreversible,
            int do_flush, int consume_incomplete)
 {
+    // A step before others calls the next one, found at the first call.
     __gconv_fct next = nullptr;
     if ((data->__flags & __GCONV_IS_LAST) == 0) {
-        next = icv_gconv::next_step_function(step, gconv);
-        if (next == nullptr)
-            return __GCONV_ILLEGAL_DESCRIPTOR;
+        next = s.next_step.load(std::memory_order_acquire);
+        if (next == nullptr) {
+            next = icv_gconv::next_step_function(step, gconv);
+            if (next == nullptr)
+                return __GCONV_ILLEGAL_DESCRIPTOR;
+            s.next_step.store(next, std::memory_order_release);
+        }
     }
     if (do_flush == 0)
         return icv_gconv::decode_input(s, step, data, inptrp, inend, outbufstart, irreversible,
                                        consume_incomplete, next);
     if (do_flush == 1)
-        return icv_gconv::decode_end_of_input(step, data, irreversible, consume_incomplete, next);
+        return icv_gconv::decode_end_of_input(s, step, data, irreversible, consume_incomplete,
+                                              next);
     // Reset: the waiting code point and kept bytes are dropped, and the next
     // steps reset too.
     icv_gconv::clear_step_state(data->__statep);

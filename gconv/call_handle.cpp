@@ -3,7 +3,7 @@
 
 #include <errno.h>
 
-#include "generic_iconv/icv_assert.h"
+#include "internal/icv_assert.h"
 #include "icv/generic_iconv.h"
 
 namespace icv_gconv

@@ -6,37 +6,73 @@
 #include <algorithm>
 
 #include "gconv/call_handle.h"
-#include "generic_iconv/icv_assert.h"
+#include "icv/generic_iconv.h"
+#include "internal/icv_assert.h"
 
 namespace icv_gconv
 {
 namespace
 {
 
-constexpr size_t code_point_bytes = 4;
+// Room for the module's output for one character: two code points.
+constexpr size_t character_room = 16;
+
+// Splits the module's output for one character, out[0..n), into its code
+// points with the target codec's reader: true when there are two, with the
+// bytes of the first in *first and the second as an inc in *second.
+bool two_code_points(const step_state &s, const unsigned char *out, size_t n, size_t *first,
+                     uint32_t *second)
+{
+    generic_iconv_state reader{};
+    uint32_t inc = 0;
+    const int a = n > 0 ? s.target_codec->read_char(&reader, out, n, &inc) : 0;
+    if (reader._errno != 0 || a <= 0 || static_cast<size_t>(a) >= n)
+        return false;
+    const int b = s.target_codec->read_char(&reader, out + a, n - static_cast<size_t>(a), second);
+    if (reader._errno != 0 || static_cast<size_t>(a + b) != n)
+        return false;
+    *first = static_cast<size_t>(a);
+    return true;
+}
 
 // Writes the waiting code point at *out, if there is one: false when it does
 // not fit (it keeps waiting).
-bool hand_over_waiting(__mbstate_t *state, unsigned char **out, const unsigned char *out_end)
+bool hand_over_waiting(const step_state &s, __mbstate_t *state, unsigned char **out,
+                       const unsigned char *out_end)
 {
     const uint32_t waiting = held_code_point(state);
     if (waiting == 0)
         return true;
-    if (static_cast<size_t>(out_end - *out) < code_point_bytes)
-        return false;
-    memcpy(*out, &waiting, code_point_bytes);
-    *out += code_point_bytes;
+    generic_iconv_state writer{};
+    const int n =
+        s.target_codec->output_char(&writer, waiting, *out, static_cast<size_t>(out_end - *out));
+    if (n <= 0)
+        return false; // ICV_NO_ROOM: the code point came from this form, so it has one
+    *out += n;
     hold_code_point(state, 0);
     return true;
 }
 
 // The waiting code point, then the module's output for the input.
-pass_result decode_pass(const call_handle &h, __mbstate_t *state, const unsigned char **in,
-                        const unsigned char *in_end, unsigned char **out, unsigned char *out_end)
+pass_result decode_pass(const step_state &s, const call_handle &h, __mbstate_t *state,
+                        const unsigned char **in, const unsigned char *in_end, unsigned char **out,
+                        unsigned char *out_end)
 {
-    if (!hand_over_waiting(state, out, out_end))
+    if (!hand_over_waiting(s, state, out, out_end))
         return {__GCONV_FULL_OUTPUT, 0, 0};
     return h.convert(in, in_end, out, out_end);
+}
+
+// The character at *in converted alone into out[0..character_room); *in
+// moves past it. Returns the bytes written.
+size_t convert_character(const step_state &s, const call_handle &h, const unsigned char **in,
+                         const unsigned char *in_end, unsigned char *out)
+{
+    const unsigned char *const code_end =
+        in_end - *in > s.r.max_needed_from ? *in + s.r.max_needed_from : in_end;
+    unsigned char *out_end = out;
+    h.convert(in, code_end, &out_end, out + character_room);
+    return static_cast<size_t>(out_end - out);
 }
 
 // Converts the round again from its start with the output cut where the next
@@ -47,52 +83,46 @@ pass_result back_up(const step_state &s, const call_handle &h, __mbstate_t *stat
 {
     unsigned char *out = out_start;
     const pass_result p =
-        decode_pass(h, state, in, in_end, &out, const_cast<unsigned char *>(taken));
+        decode_pass(s, h, state, in, in_end, &out, const_cast<unsigned char *>(taken));
     if (out == taken)
         return p;
     // The next step took the first code point of a composed code: the code
     // is consumed, its second code point waits.
-    ICV_ASSERT(taken - out == code_point_bytes, "taken - out == code_point_bytes");
-    unsigned char pair[2 * code_point_bytes];
-    unsigned char *pair_end = pair;
-    const unsigned char *code_end = *in + s.r.max_needed_from;
-    h.convert(in, code_end < in_end ? code_end : in_end, &pair_end, pair + sizeof pair);
-    ICV_ASSERT(pair_end == pair + sizeof pair && memcmp(pair, out, code_point_bytes) == 0,
-               "pair_end == pair + sizeof pair && memcmp(pair, out, code_point_bytes) == 0");
-    uint32_t second;
-    memcpy(&second, pair + code_point_bytes, sizeof second);
+    unsigned char character[character_room];
+    const size_t n = convert_character(s, h, in, in_end, character);
+    size_t first = 0;
+    uint32_t second = 0;
+    ICV_ASSERT(two_code_points(s, character, n, &first, &second) &&
+                   first == static_cast<size_t>(taken - out) && memcmp(character, out, first) == 0,
+               "two_code_points(s, character, n, &first, &second) && first == taken - out && "
+               "memcmp(character, out, first) == 0");
     hold_code_point(state, second);
     return p;
 }
 
-// The room holds one code point but the code at *in stands for two (the
-// module writes both or neither): the first is written, the code consumed and
-// the second waits in the state for the next call, as glibc's own BIG5-HKSCS
-// does as the last step (mbrtowc has room for one wide character).
+// The room does not hold all of the code at *in, which the module writes all
+// or nothing: when it stands for two code points and the first fits, the
+// first is written, the code consumed and the second waits in the state for
+// the next call, as glibc's own BIG5-HKSCS does as the last step (mbrtowc has
+// room for one wide character). A character of one code point does not fit
+// even alone, and stays.
 void split_composed_code(const step_state &s, const call_handle &h, __mbstate_t *state,
                          const unsigned char **in, const unsigned char *in_end, unsigned char **out,
                          const unsigned char *out_end)
 {
-    if (static_cast<size_t>(out_end - *out) < code_point_bytes || *in == in_end)
+    if (*in == in_end)
         return;
-    const unsigned char *const code_end =
-        in_end - *in > s.r.max_needed_from ? *in + s.r.max_needed_from : in_end;
-    unsigned char pair[2 * code_point_bytes];
+    unsigned char character[character_room];
     const unsigned char *code = *in;
-    unsigned char *pair_end = pair;
-    // The first character alone does not fit one code point's room...
-    h.convert(&code, code_end, &pair_end, pair + code_point_bytes);
-    if (code != *in || pair_end != pair)
+    const size_t n = convert_character(s, h, &code, in_end, character);
+    size_t first = 0;
+    uint32_t second = 0;
+    if (!two_code_points(s, character, n, &first, &second) ||
+        first > static_cast<size_t>(out_end - *out))
         return;
-    // ...and it is two code points.
-    h.convert(&code, code_end, &pair_end, pair + sizeof pair);
-    if (pair_end != pair + sizeof pair)
-        return;
-    memcpy(*out, pair, code_point_bytes);
-    *out += code_point_bytes;
+    memcpy(*out, character, first);
+    *out += first;
     *in = code;
-    uint32_t second;
-    memcpy(&second, pair + code_point_bytes, sizeof second);
     hold_code_point(state, second);
 }
 
@@ -150,7 +180,7 @@ pass_result decode_into_room(const step_state &s, const call_handle &h, __mbstat
                              const unsigned char **in, const unsigned char *in_end,
                              unsigned char **out, unsigned char *out_end, int consume_incomplete)
 {
-    if (!hand_over_waiting(state, out, out_end))
+    if (!hand_over_waiting(s, state, out, out_end))
         return {__GCONV_FULL_OUTPUT, 0, 0};
     pass_result first{__GCONV_EMPTY_INPUT, 0, 0};
     if (stored_byte_count(state) > 0) {
@@ -201,7 +231,8 @@ int decode_input(step_state &s, __gconv_step *step, __gconv_step_data *data,
             const __mbstate_t round_state = *data->__statep;
             unsigned char *const out_start = data->__outbuf;
             unsigned char *out = out_start;
-            pass_result p = decode_pass(h, data->__statep, inptrp, inend, &out, data->__outbufend);
+            pass_result p =
+                decode_pass(s, h, data->__statep, inptrp, inend, &out, data->__outbufend);
             ++data->__invocation_counter;
             status = p.status;
             if (out > out_start) {
@@ -231,18 +262,18 @@ int decode_input(step_state &s, __gconv_step *step, __gconv_step_data *data,
     return status;
 }
 
-int decode_end_of_input(__gconv_step *step, __gconv_step_data *data, size_t *irreversible,
-                        int consume_incomplete, __gconv_fct next)
+int decode_end_of_input(const step_state &s, __gconv_step *step, __gconv_step_data *data,
+                        size_t *irreversible, int consume_incomplete, __gconv_fct next)
 {
     if (next == nullptr) {
-        return hand_over_waiting(data->__statep, &data->__outbuf, data->__outbufend)
+        return hand_over_waiting(s, data->__statep, &data->__outbuf, data->__outbufend)
                    ? __GCONV_OK
                    : __GCONV_FULL_OUTPUT;
     }
     if (held_code_point(data->__statep) != 0) {
         unsigned char *out = data->__outbuf;
         const __mbstate_t before = *data->__statep;
-        hand_over_waiting(data->__statep, &out, data->__outbufend);
+        hand_over_waiting(s, data->__statep, &out, data->__outbufend);
         const unsigned char *taken = data->__outbuf;
         const int result =
             next(step + 1, data + 1, &taken, out, nullptr, irreversible, 0, consume_incomplete);

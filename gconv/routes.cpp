@@ -15,12 +15,12 @@ namespace
 // out as a letter that waited for it plus its own 2 bytes. Decoding, one
 // Big5-HKSCS character may stand for two code points (a letter and a mark).
 // Either way a character gives at most two of the target's.
-constexpr route route_of(const icv_table::pair &p)
+constexpr route route_of(const icv_table::pair &p, const char *gconv_to)
 {
     const icv_table::form &from = *p.from;
     const icv_table::form &to = *p.to;
     return {from.gconv_name,
-            to.gconv_name,
+            gconv_to,
             from.name,
             to.name,
             from.descriptor,
@@ -28,6 +28,7 @@ constexpr route route_of(const icv_table::pair &p)
             from.unit_bytes,
             from.order != icv_table::byte_order::little,
             from.max_char_bytes,
+            to.unit_bytes,
             2 * to.max_char_bytes,
             std::string_view(from.name) == "BIG5-HKSCS2008"};
 }
@@ -36,9 +37,12 @@ constexpr std::array<route, route_count> table_routes()
 {
     std::array<route, route_count> out{};
     size_t n = 0;
-    for (const icv_table::pair &p : icv_table::pairs)
+    for (const icv_table::pair &p : icv_table::pairs) {
         if (p.gconv)
-            out[n++] = route_of(p);
+            out[n++] = route_of(p, p.to->gconv_name);
+        if (p.gconv_last)
+            out[n++] = route_of(p, p.to->glibc_name);
+    }
     return out;
 }
 

@@ -11,7 +11,11 @@
  * UCS-2BE module serves UCS-2BE directly and, through glibc's INTERNAL ->
  * UNICODEBIG step, everything else of the BMP. glibc picks the cheapest chain
  * of the steps that gconv-modules lists, so the file lists a row only when
- * its module is built.
+ * its module is built. Decoding, the Unicode forms glibc is most often asked
+ * for (the pairs marked GCONV_LAST) each have a step of their own under the
+ * form's own glibc name, served by the decoding module of that form, so that
+ * no step of glibc's follows the adapter's; any other target is reached from
+ * glibc's internal form.
  */
 #ifndef ICV_GCONV_ROUTES_H
 #define ICV_GCONV_ROUTES_H
@@ -33,11 +37,13 @@ struct route {
     int unit_bytes;         // bytes of one source code unit (the unit an ignored error skips)
     bool big_endian_source; // byte order of the source units
     int max_needed_from;    // bytes glibc must offer: most of one source character
+    int min_needed_to;      // bytes of one target code unit
     int max_needed_to;      // most bytes one character can produce
-    bool decodes;           // the step leaves BIG5-HKSCS2008 (not the last step of a chain)
+    bool decodes;           // the step leaves BIG5-HKSCS2008
 };
 
-inline constexpr size_t route_count = icv_table::gconv_pair_count;
+inline constexpr size_t route_count =
+    icv_table::gconv_pair_count + icv_table::gconv_last_pair_count;
 
 // The row for glibc's step names (upper case, with "//"), or nullptr.
 const route *find_route(const char *gconv_from, const char *gconv_to);

@@ -10,7 +10,7 @@
  *   __count bits 3-30: one waiting code point (0: none). Encoding, a base
  *     letter (U+00CA or U+00EA) whose bytes were consumed and which waits for
  *     a combining mark; decoding, the second code point of a composed code
- *     whose first one went out.
+ *     whose first one went out, as the target codec's inc (U+0304 or U+030C).
  *   __count bits 0-2, __value.__wchb: decoding, the bytes of a character cut
  *     off at the end of the input, which a caller that asks for incomplete
  *     input to be consumed (mbrtowc) hands over in pieces.
@@ -24,8 +24,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
+
 #include "gconv/handle_pool.h"
 #include "gconv/routes.h"
+#include "icv/encoding_desc.h"
 
 namespace icv_gconv
 {
@@ -33,6 +36,13 @@ namespace icv_gconv
 struct step_state {
     const route &r;
     handle_pool pool;
+    // Decoding, the module's codec of the target form: it tells the code
+    // points of a composed code apart in the module's output and writes a
+    // second one that had to wait.
+    const encoding_desc *target_codec;
+    // Decoding, the next step's function once it has been found (nullptr
+    // before the first call that needs it).
+    std::atomic<__gconv_fct> next_step{nullptr};
 };
 
 inline constexpr unsigned stored_bytes_mask = 7;

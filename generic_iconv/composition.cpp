@@ -10,7 +10,7 @@
 #include <string.h>
 
 #include "generic_iconv/engine_internal.h"
-#include "generic_iconv/icv_assert.h"
+#include "internal/icv_assert.h"
 
 int compose_match(const uint32_t *buf, size_t buf_len, const comp_row *tab, size_t comp_len,
                   uint32_t *inc)

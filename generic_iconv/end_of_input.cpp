@@ -9,7 +9,7 @@
 #include <errno.h>
 
 #include "generic_iconv/engine_internal.h"
-#include "generic_iconv/icv_assert.h"
+#include "internal/icv_assert.h"
 
 /* Writes the letter that waits in comp_buf on its own. */
 static int generic_iconv_reset(generic_iconv_state *st, char **outbuf, size_t *outbytesleft)

@@ -14,7 +14,7 @@
 #include <string.h>
 
 #include "generic_iconv/engine_internal.h"
-#include "generic_iconv/icv_assert.h"
+#include "internal/icv_assert.h"
 
 extern "C" ICV_EXPORT int _generic_iconv_open(generic_iconv_state *st)
 {

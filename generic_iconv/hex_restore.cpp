@@ -13,7 +13,7 @@
 #include <string.h>
 
 #include "generic_iconv/engine_internal.h"
-#include "generic_iconv/icv_assert.h"
+#include "internal/icv_assert.h"
 
 static unsigned char toDecml(int i0, int i1)
 {
@@ -83,7 +83,8 @@ sequence_match match_from(generic_iconv_state *st, const uint32_t *held, size_t 
         }
         if (m.len == 0)
             prefix = choose_prefix(st, c);
-        if (prefix == NULL || (m.len < 4 ? c != prefix[m.len] : src->hex_to_int(c) == -1))
+        if (prefix == NULL ||
+            (m.len < 4 ? c != prefix[m.len] : src->hex_to_int(c) == ICV_NOT_HEX_DIGIT))
             return m;
         m.chars[m.len++] = c;
         m.pos += n;

@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "generic_iconv/engine_internal.h"
-#include "generic_iconv/icv_assert.h"
+#include "internal/icv_assert.h"
 
 size_t incs_to_incs(generic_iconv_state *st, const uint32_t *src, size_t n, uint32_t *dst)
 {

@@ -12,8 +12,8 @@
 #include <string.h>
 
 #include "generic_iconv/engine_internal.h"
-#include "generic_iconv/hex_prefixes.h"
-#include "generic_iconv/icv_assert.h"
+#include "internal/hex_prefixes.h"
+#include "internal/icv_assert.h"
 static const char hex_digits[] = "0123456789ABCDEF";
 
 /* One UCS-4 character of the hex string as a target value. */

@@ -2,7 +2,7 @@
 #include <string.h>
 
 #include "generic_iconv/engine_internal.h"
-#include "generic_iconv/icv_assert.h"
+#include "internal/icv_assert.h"
 
 size_t icv_waiting_incs(const generic_iconv_state *st, uint32_t *incs)
 {

@@ -6,7 +6,8 @@
 # tests' C++.
 
 # icv_form(<name> DESC <descriptor> UNIT <bytes> ORDER <none|big|little>
-#          LENGTH <fixed|utf8|utf16|big5> MAX <bytes> [GCONV <glibc name>] [ALIASES <name>...])
+#          LENGTH <fixed|utf8|utf16|big5> MAX <bytes> [GCONV <glibc name>] [GLIBC <glibc name>]
+#          [ALIASES <name>...])
 #   name     as in module file names ("UTF-16LE" in "UTF-16LE%BIG5-HKSCS2008.so")
 #   DESC     the codec's encoding_desc (declared by icv_add_codec)
 #   UNIT     bytes of one code unit; ORDER the byte order of a unit (a form
@@ -17,26 +18,36 @@
 #   MAX      most bytes of one character
 #   GCONV    glibc's name of the form in gconv-modules; INTERNAL is glibc's
 #            UCS-4 in the host's byte order, so only the form of that order keeps it
+#   GLIBC    glibc's own name of the form, for a step straight into it (GCONV_LAST)
 #   ALIASES  other names users type for it (matched without regard to case)
 icv_form(UCS-2BE        DESC ucs2be_desc     UNIT 2 ORDER big    LENGTH fixed MAX 2 GCONV UNICODEBIG//
          ALIASES UCS2BE UNICODEBIG)
-icv_form(UTF-8          DESC utf8_desc       UNIT 1 ORDER none   LENGTH utf8  MAX 4 ALIASES UTF8)
-icv_form(UTF-16BE       DESC utf16be_desc    UNIT 2 ORDER big    LENGTH utf16 MAX 4 ALIASES UTF16BE)
-icv_form(UTF-16LE       DESC utf16le_desc    UNIT 2 ORDER little LENGTH utf16 MAX 4 ALIASES UTF16LE)
+icv_form(UTF-8          DESC utf8_desc       UNIT 1 ORDER none   LENGTH utf8  MAX 4 GLIBC UTF-8//
+         ALIASES UTF8)
+icv_form(UTF-16BE       DESC utf16be_desc    UNIT 2 ORDER big    LENGTH utf16 MAX 4 GLIBC UTF-16BE//
+         ALIASES UTF16BE)
+icv_form(UTF-16LE       DESC utf16le_desc    UNIT 2 ORDER little LENGTH utf16 MAX 4 GLIBC UTF-16LE//
+         ALIASES UTF16LE)
 icv_form(UTF-32BE       DESC utf32be_desc    UNIT 4 ORDER big    LENGTH fixed MAX 4 GCONV INTERNAL
-         ALIASES UTF32BE)
+         GLIBC UTF-32BE// ALIASES UTF32BE)
 icv_form(UTF-32LE       DESC utf32le_desc    UNIT 4 ORDER little LENGTH fixed MAX 4 GCONV INTERNAL
-         ALIASES UTF32LE)
+         GLIBC UTF-32LE// ALIASES UTF32LE)
 icv_form(BIG5-HKSCS2008 DESC big5hk2008_desc UNIT 1 ORDER none   LENGTH big5  MAX 2 GCONV BIG5-HKSCS2008//
          ALIASES BIG5HKSCS2008 BIG5-HKSCS:2008)
 
-# icv_pair(<from> <to> COMPOSITION <0|1|2> [FAST_PATH <source>] [TABLES <target>...] [GCONV])
+# icv_pair(<from> <to> COMPOSITION <0|1|2> [FAST_PATH <source>] [TABLES <target>...] [GCONV]
+#          [GCONV_LAST])
 # A module from one form to another, named FROM%TO.so (target
 # icv_module_<from>_<to>, lower case without '-'), with the same module
 # without its fast path and the one `cmake --install` puts in place
 # (module/CMakeLists.txt). COMPOSITION, FAST_PATH and TABLES as icv_add_module
 # takes them (without TABLES, the codecs' own); GCONV: glibc may use it as a step, when both forms have a glibc
-# name on this host.
+# name on this host; GCONV_LAST: glibc may also use it as one step straight
+# into the target's own glibc name (GLIBC), so that the adapter is glibc's
+# last step and no step of glibc's follows it. Only targets that hold every
+# Big5-HKSCS character: glibc passes //TRANSLIT only to steps from its
+# internal form, so a last step into UCS-2BE (the BMP) would stop at a
+# plane-2 character where glibc's own step from INTERNAL writes "?".
 #
 # Encoding: the form is read, composition sequences become a pinc. U+FEFF
 # between a letter and its mark ends the sequence however the input is cut
@@ -53,9 +64,9 @@ icv_pair(UTF-16BE BIG5-HKSCS2008 ${to_big5})
 icv_pair(UTF-16LE BIG5-HKSCS2008 ${to_big5})
 icv_pair(UTF-32BE BIG5-HKSCS2008 ${to_big5} GCONV)
 icv_pair(UTF-32LE BIG5-HKSCS2008 ${to_big5} GCONV)
-icv_pair(BIG5-HKSCS2008 UTF-8    ${from_big5})
-icv_pair(BIG5-HKSCS2008 UTF-16BE ${from_big5})
-icv_pair(BIG5-HKSCS2008 UTF-16LE ${from_big5})
-icv_pair(BIG5-HKSCS2008 UTF-32BE ${from_big5} GCONV)
-icv_pair(BIG5-HKSCS2008 UTF-32LE ${from_big5} GCONV)
+icv_pair(BIG5-HKSCS2008 UTF-8    ${from_big5} GCONV_LAST)
+icv_pair(BIG5-HKSCS2008 UTF-16BE ${from_big5} GCONV_LAST)
+icv_pair(BIG5-HKSCS2008 UTF-16LE ${from_big5} GCONV_LAST)
+icv_pair(BIG5-HKSCS2008 UTF-32BE ${from_big5} GCONV GCONV_LAST)
+icv_pair(BIG5-HKSCS2008 UTF-32LE ${from_big5} GCONV GCONV_LAST)
 icv_pair(BIG5-HKSCS2008 UCS-2BE  ${from_big5})

@@ -4,6 +4,8 @@
 #include <errno.h>
 #include <stdlib.h>
 
+#include "icv/big5hkscs2008.h"
+
 generic_iconv_state *icv_open_pair(const encoding_desc *from, const encoding_desc *to,
                                    int32_t comp_mode)
 {

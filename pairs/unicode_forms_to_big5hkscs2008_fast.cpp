@@ -20,6 +20,7 @@
 
 #include "encodings/utf_common.h"
 #include "generic_iconv/engine_internal.h"
+#include "icv/big5hkscs2008.h"
 #include "pairs/big5hkscs2008_fast_tables.h"
 #include "pairs/fast_kernel.h"
 

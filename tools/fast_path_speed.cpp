@@ -25,6 +25,7 @@
 
 #include "bench/mo_catalog.h"
 #include "encodings/encoding_common.h"
+#include "icv/big5hkscs2008.h"
 #include "icv/generic_iconv.h"
 
 namespace

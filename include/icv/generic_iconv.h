@@ -103,19 +103,8 @@ ICV_EXPORT extern const encoding_desc utf16be_desc;
 ICV_EXPORT extern const encoding_desc utf16le_desc;
 ICV_EXPORT extern const encoding_desc utf32be_desc;
 ICV_EXPORT extern const encoding_desc utf32le_desc;
-ICV_EXPORT extern const code_pair pinc_hkscs2008_tab[4];
-ICV_EXPORT extern const code_pair hkscs2008_pinc_tab[4];
-ICV_EXPORT extern const code_pair unicode_big5hk2008_tab[18470];
-/* Of unknown bound: a module links one of two variants, a one-row placeholder
- * when none of its pairings reads Big5, every Big5 code when one does. The
- * codec searches the rows of the variant linked, whose count is beside it. */
-ICV_EXPORT extern const code_pair big5hk2008_unicode_tab[];
-ICV_EXPORT extern const comp_row unicode_comp_hk_tab[4];
-
-/* Dense wide-character code of the Big5-HK locale. */
-ICV_EXPORT int __mbtowc_dense_big5hk(void *reserved, uint32_t *pwc, const unsigned char *s,
-                                     size_t n);
-ICV_EXPORT int __wctomb_dense_big5hk(void *reserved, unsigned char *s, uint32_t wc);
+/* The Big5-HKSCS codec's tables and the dense code of its locale are
+ * declared in icv/big5hkscs2008.h. */
 
 #ifdef __cplusplus
 }

@@ -38,6 +38,7 @@
 #include <utility>
 
 #include "generic_iconv/engine_internal.h"
+#include "icv/big5hkscs2008.h"
 #include "pairs/pair_handle.h"
 
 namespace

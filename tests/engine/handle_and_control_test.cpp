@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "icv/big5hkscs2008.h"
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "encodings/find_code_pairs.h"
+#include "icv/big5hkscs2008.h"
 #include "icv/generic_iconv.h"
 
 namespace

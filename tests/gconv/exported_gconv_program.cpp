@@ -1,7 +1,7 @@
 // A program that exports a function named `gconv` (it is linked with
 // -rdynamic): it decodes and encodes through glibc's iconv(3) and prints each
-// result in hex, one line a conversion. Glibc's steps after the adapter's are
-// built in (UTF-8, WCHAR_T) or loaded (UTF-16LE, ISO-8859-1).
+// result in hex, one line a conversion. The adapter is the last step for
+// UTF-8, WCHAR_T and UTF-16LE; a step glibc loaded follows it for ISO-8859-1.
 #include <iconv.h>
 #include <stdio.h>
 #include <string.h>

@@ -103,7 +103,8 @@ TEST(GconvEntry, InitAcceptsOnlyItsConversions)
     adapter a;
     ASSERT_TRUE(a.gconv && a.init && a.end) << dlerror();
     // Accepted rows with the buffer sizes glibc is told: bytes of one source
-    // character (least, most) and of what one character produces (least, most).
+    // character (least, most) and of what one character produces (least, most:
+    // twice the target's longest character, a composed code being two).
     const struct {
         const char *from, *to;
         int status;
@@ -112,7 +113,10 @@ TEST(GconvEntry, InitAcceptsOnlyItsConversions)
         {"UNICODEBIG//", "BIG5-HKSCS2008//", __GCONV_OK, {2, 2, 1, 4}},
         {"INTERNAL", "BIG5-HKSCS2008//", __GCONV_OK, {4, 4, 1, 4}},
         {"BIG5-HKSCS2008//", "INTERNAL", __GCONV_OK, {1, 2, 4, 8}},
+        {"BIG5-HKSCS2008//", "UTF-8//", __GCONV_OK, {1, 2, 1, 8}},
+        {"BIG5-HKSCS2008//", "UTF-32BE//", __GCONV_OK, {1, 2, 4, 8}},
         {"BIG5-HKSCS2008//", "UNICODEBIG//", __GCONV_NOCONV, {}},
+        {"BIG5-HKSCS2008//", "UCS-4//", __GCONV_NOCONV, {}},
         {"UNICODEBIG//", "BIG5HKSCS//", __GCONV_NOCONV, {}},
         {"INTERNAL", "UNICODEBIG//", __GCONV_NOCONV, {}},
     };

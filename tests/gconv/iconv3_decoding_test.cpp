@@ -1,7 +1,11 @@
 // Decoding through glibc's iconv(3): the adapter's step from BIG5-HKSCS2008
-// to glibc's internal form runs the decoding UTF-32 module of the host's byte
-// order and hands its output to glibc's steps towards the target, built into
-// glibc (UTF-8, UCS-4LE) or loaded by it (UTF-16LE, ISO-8859-1).
+// runs the decoding module of the target form for the common Unicode forms
+// (UTF-8, UTF-16LE/BE, UTF-32LE/BE, UCS-2BE) and is the last step; for any
+// other target it runs the decoding UTF-32 module of the host's byte order
+// into glibc's internal form and hands that to glibc's steps towards the
+// target, built into glibc (UCS-4LE) or loaded by it (UTF-16, ISO-8859-1).
+#include <gconv.h>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,7 +79,8 @@ TEST(GconvDecoding, RoomForOneCharacterAsGlibcsOwnDecoder)
         const char *target;
         size_t character; // bytes of each of the characters here
     } targets[] = {{"WCHAR_T", 4},  {"UCS-4LE", 4},  {"UCS-4", 4},
-                   {"UTF-32LE", 4}, {"UTF-16LE", 2}, {"UTF-8", 2}};
+                   {"UTF-32LE", 4}, {"UTF-32BE", 4}, {"UTF-16LE", 2},
+                   {"UTF-16BE", 2}, {"UCS-2BE", 2},  {"UTF-8", 2}};
     for (const std::string &code :
          {bytes({0x88, 0x62}), bytes({0x88, 0x64}), bytes({0x88, 0xA3}), bytes({0x88, 0xA5})})
         for (const std::string &in : {code + "X", code, code + code + bytes({0xC3, 0x41})})
@@ -88,6 +93,45 @@ TEST(GconvDecoding, RoomForOneCharacterAsGlibcsOwnDecoder)
                     ASSERT_TRUE(ours.ok() && peer.ok());
                     EXPECT_EQ(drive_in_room(ours, in, room), drive_in_room(peer, in, room));
                 }
+}
+
+TEST(GconvDecoding, CommonTargetsNeedNoStepOfGlibcs)
+{
+    // A decoding module of the target form serves the whole conversion; any
+    // other target is reached from glibc's internal form, UCS-2BE too (see
+    // TranslitIntoTheBmpWritesAQuestionMark). (iconv_t is glibc's __gconv_t.)
+    const struct {
+        const char *target;
+        size_t steps;
+    } rows[] = {{"UTF-8", 1},    {"UTF-16LE", 1},  {"UTF-16BE", 1}, {"UTF-32LE", 1},
+                {"UTF-32BE", 1}, {"WCHAR_T", 1},   {"UCS-2BE", 2},  {"UTF-16", 2},
+                {"UCS-4", 2},    {"ISO-8859-1", 2}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.target);
+        glibc_cd g(r.target, "BIG5-HKSCS2008");
+        ASSERT_TRUE(g.ok());
+        const auto *info = reinterpret_cast<const __gconv_info *>(g.cd);
+        EXPECT_EQ(info->__nsteps, r.steps);
+        EXPECT_STREQ(info->__steps[0].__from_name, "BIG5-HKSCS2008//");
+    }
+}
+
+TEST(GconvDecoding, TranslitIntoTheBmpWritesAQuestionMark)
+{
+    // glibc passes //TRANSLIT only to a step from its internal form: its own
+    // step into UCS-2BE writes "?" for a plane-2 character, as with glibc's
+    // BIG5-HKSCS.
+    const std::string text = bytes({0x41, 0x9C, 0x71, 0x42});
+    for (const char *target : {"UCS-2BE//TRANSLIT", "UNICODEBIG//TRANSLIT"}) {
+        SCOPED_TRACE(target);
+        glibc_cd ours(target, "BIG5-HKSCS2008");
+        glibc_cd peer(target, "BIG5-HKSCS");
+        ASSERT_TRUE(ours.ok() && peer.ok());
+        const call_record got = convert(ours.fn(), text);
+        EXPECT_EQ(got.consumed, text.size());
+        EXPECT_EQ(hex(got.written), hex(bytes({0, 0x41, 0, 0x3F, 0, 0x42})));
+        EXPECT_EQ(got, convert(peer.fn(), text));
+    }
 }
 
 TEST(GconvDecoding, SameTextWhateverThePiecesAndTheRoom)

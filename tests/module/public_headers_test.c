@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include "icv/behavior_flags.h"
+#include "icv/big5hkscs2008.h"
 #include "icv/encoding_desc.h"
 #include "icv/generic_iconv.h"
 
@@ -61,6 +62,9 @@ IN_ORDER(comp_row, seq_len, pinc);
 
 _Static_assert(CVB_TRANSLIT == 0x4000 && CVB_ILLEGAL_DROP == 0x100, "flag values");
 _Static_assert(CVCTL_GET_FLAGS == 1 && CVCTL_GET_QUERY_WORD == 7, "request values");
+_Static_assert(ICV_INCOMPLETE == 0 && ICV_NO_ROOM == 0 && ICV_NO_FORM == -1 &&
+                   ICV_NO_MAPPING == 0 && ICV_ONE_UCS4 == 4 && ICV_NOT_HEX_DIGIT == -1,
+               "slot result values");
 
 int main(void)
 {

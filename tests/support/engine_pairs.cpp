@@ -7,6 +7,8 @@
 #include "icv_module_table_descriptors.h" // generated: the table's forms and pairs
 #include "pairs/pair_handle.h"
 
+#include "icv/big5hkscs2008.h"
+
 namespace
 {
 

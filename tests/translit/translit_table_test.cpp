@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "encodings/encoding_common.h"
+#include "icv/big5hkscs2008.h"
 #include "icv/generic_iconv.h"
 #include "translit/translit_table.h"
 
