@@ -38,7 +38,7 @@
 #include <string.h>
 
 #include "conversion_driver.h"
-#include "fast_path_dispatch.h"
+#include "fast_path_switch.h"
 #include "engine_pairs.h"
 #include "text_forms.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "encodings/find_code_pairs.h"
+#include "pairs/find_code_pairs.h"
 #include "icv/generic_iconv.h"
 
 namespace
