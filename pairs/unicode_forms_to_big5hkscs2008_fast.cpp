@@ -366,20 +366,25 @@ void fast_path_run(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, c
 
 // The reader of each source form, by its descriptor.
 template <const encoding_desc &FROM> struct reader_of;
-template <> struct reader_of<utf8_desc> : utf8_source {
+template <> struct reader_of<utf8_desc> {
+    using type = utf8_source;
 };
-template <> struct reader_of<utf16be_desc> : utf16_source<utf_byte_order::big> {
+template <> struct reader_of<utf16be_desc> {
+    using type = utf16_source<utf_byte_order::big>;
 };
-template <> struct reader_of<utf16le_desc> : utf16_source<utf_byte_order::little> {
+template <> struct reader_of<utf16le_desc> {
+    using type = utf16_source<utf_byte_order::little>;
 };
-template <> struct reader_of<utf32be_desc> : utf32_source<utf_byte_order::big> {
+template <> struct reader_of<utf32be_desc> {
+    using type = utf32_source<utf_byte_order::big>;
 };
-template <> struct reader_of<utf32le_desc> : utf32_source<utf_byte_order::little> {
+template <> struct reader_of<utf32le_desc> {
+    using type = utf32_source<utf_byte_order::little>;
 };
 
 template <const encoding_desc &FROM>
 const icv_fast_path from_form = {&FROM, &big5hk2008_desc, fast_path_applies,
-                                 fast_path_run<reader_of<FROM>>};
+                                 fast_path_run<typename reader_of<FROM>::type>};
 
 } // namespace
 
