@@ -14,7 +14,6 @@
 #include "pairs/find_code_pairs.h"
 
 #include <stddef.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "encodings/encoding_common.h"
