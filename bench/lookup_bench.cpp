@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "encodings/find_code_pairs.h"
+#include "pairs/find_code_pairs.h"
 
 extern "C" const code_pair unicode_big5hk2008_tab[18470];
 

@@ -63,7 +63,8 @@ endfunction()
 #                                   sequence wherever the input is cut (the
 #                                   ICV_COMP_* values of icv/generic_iconv.h)
 #     EXPORTS <name>...             the module's dynamic symbols and nothing else
-#     [FAST_PATH <source>]          the pair's fast path; without it, or with
+#     [FAST_PATH <source>]          the source of the pair's fast path (pairs/);
+#                                   without it, or with
 #                                   NO_FAST_PATH, every character takes the
 #                                   engine's general pass (no_fast_path.cpp)
 #     OUTPUT_DIRECTORY <dir>        where the module file is written
@@ -74,10 +75,12 @@ endfunction()
 #                                   arguments given here replace them
 #     [NO_FAST_PATH])
 #
-# The module links the engine, the two codecs and their tables. Its _icv_open
-# comes from pairs/pair_open.cpp, compiled for this module with the two
-# descriptors and the composition mode, which opens the handle with
-# pairs/pair_handle.cpp (the object library icv_pair_handle, module/); that, the fast path and the
+# The module links the engine, the fast paths' kernels (icv_fast_kernels),
+# the two codecs and their tables. Its _icv_open comes from
+# pairs/pair_open.cpp, compiled for this module with the two descriptors and
+# the composition mode, which opens the handle with pairs/pair_handle.cpp
+# (the object library icv_pair_handle, module/); that, the fast path (with
+# pairs/fast_path_list.cpp) and the
 # transliteration path form the object library <target>_pair, which builds
 # that link the module's objects statically can use; the module's properties
 # ICV_CODECS and ICV_TABLES name the libraries it links, and the global
@@ -146,11 +149,12 @@ function(icv_add_module target)
   set(fast "${PROJECT_SOURCE_DIR}/generic_iconv/no_fast_path.cpp")
   if(DEFINED arg_FAST_PATH AND NOT arg_NO_FAST_PATH)
     get_filename_component(fast "${arg_FAST_PATH}" ABSOLUTE BASE_DIR "${PROJECT_SOURCE_DIR}")
+    list(PREPEND fast "${PROJECT_SOURCE_DIR}/pairs/fast_path_list.cpp")
   endif()
   icv_module_objects(${target}_pair
     "${PROJECT_SOURCE_DIR}/pairs/pair_open.cpp"
     "${PROJECT_SOURCE_DIR}/generic_iconv/translit_path.cpp"
-    "${fast}")
+    ${fast})
   target_compile_definitions(${target}_pair PRIVATE
     "ICV_SOURCE_DESC=${arg_FROM}" "ICV_TARGET_DESC=${arg_TO}" "ICV_COMP_MODE=${arg_COMPOSITION}"
     "ICV_TRANSLIT_MODULE_PATH=\"${arg_TRANSLIT_MODULE}\"")
@@ -168,6 +172,9 @@ function(icv_add_module target)
 
   set(objects $<TARGET_OBJECTS:icv_engine> $<TARGET_OBJECTS:icv_pair_handle>
               $<TARGET_OBJECTS:${target}_pair>)
+  # The fast paths' kernels go into every module, with or without a fast
+  # path, so that a module's imports do not depend on it.
+  list(APPEND objects $<TARGET_OBJECTS:icv_fast_kernels>)
   foreach(lib IN LISTS codecs tables)
     list(APPEND objects $<TARGET_OBJECTS:${lib}>)
   endforeach()

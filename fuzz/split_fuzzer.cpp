@@ -40,7 +40,7 @@
 #include "conversion_driver.h"
 #include "engine_api.h"
 #include "engine_pairs.h"
-#include "fast_path_dispatch.h"
+#include "fast_path_switch.h"
 #include "text_forms.h"
 
 namespace

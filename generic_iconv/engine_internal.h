@@ -46,19 +46,24 @@ static inline int read_source_char(generic_iconv_state *st, const unsigned char 
 }
 
 /*
- * An optional fast path, supplied by the side that knows both codecs (a
- * module's fast-path source); NULL when the module has none. While `applies` says
- * the handle's state and flags need no special treatment, `run` converts a
- * run of characters, committing each exactly as a pass would, and stops at
- * the first character that needs the general pass (or does not fit).
+ * A fast path, supplied by the side that knows both codecs (pairs/): the
+ * pair it serves, by its two descriptors; while `applies` says the handle's
+ * state and flags need no special treatment, `run` converts a run of
+ * characters, committing each exactly as a pass would, and stops at the
+ * first character that needs the general pass (or does not fit).
  */
 typedef struct icv_fast_path {
+    const encoding_desc *from;
+    const encoding_desc *to;
     bool (*applies)(const generic_iconv_state *st);
     void (*run)(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, char **outbuf,
                 size_t *outbytesleft);
 } icv_fast_path;
 
-extern "C" const icv_fast_path *const icv_pair_fast_path;
+/* The fast path of the handle's pair among those the build links
+ * (pairs/fast_path_list.cpp), or NULL: always NULL in a module built without
+ * its fast path (no_fast_path.cpp). */
+extern "C" const icv_fast_path *icv_fast_path_for(const generic_iconv_state *st);
 
 /* Whether a handle is in the state every fast path needs: byte mode on both
  * sides, no direct converter, nothing waiting, no restoring of hex text, and

@@ -216,7 +216,7 @@ extern "C" ICV_EXPORT size_t _generic_iconv(generic_iconv_state *st, char **inbu
     // Entering the fast path costs about one batch of table searches, so after
     // a run that converted less than a couple of characters (text that keeps
     // stopping it) it is tried again only after a growing number of passes.
-    const icv_fast_path *fast = icv_pair_fast_path;
+    const icv_fast_path *fast = icv_fast_path_for(st);
     size_t fast_skip = 0, fast_backoff = 0;
     while (*inbytesleft > 0 && *outbytesleft > 0) {
         if (fast_skip > 0) {

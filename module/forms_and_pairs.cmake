@@ -58,7 +58,7 @@ set(to_big5 COMPOSITION 2 FAST_PATH "pairs/unicode_forms_to_big5hkscs2008_fast.c
 # codes are written as the two code points of their composition row.
 set(from_big5 COMPOSITION 1 FAST_PATH "pairs/big5hkscs2008_to_unicode_forms_fast.cpp"
     TABLES icv_tables_decoding icv_fast_decoding_tables)
-icv_pair(UCS-2BE BIG5-HKSCS2008 COMPOSITION 0 FAST_PATH "pairs/UCS-2BE%BIG5-HKSCS2008_fast.cpp" GCONV)
+icv_pair(UCS-2BE BIG5-HKSCS2008 COMPOSITION 0 FAST_PATH "pairs/ucs2be_to_big5hkscs2008_fast.cpp" GCONV)
 icv_pair(UTF-8    BIG5-HKSCS2008 ${to_big5})
 icv_pair(UTF-16BE BIG5-HKSCS2008 ${to_big5})
 icv_pair(UTF-16LE BIG5-HKSCS2008 ${to_big5})

@@ -1,7 +1,8 @@
 /*
- * Fast path of the modules from Big5-HKSCS:2008 to a Unicode form (UTF-8,
- * UTF-16BE/LE, UTF-32BE/LE, UCS-2BE), compiled for each with its target
- * codec (ICV_TARGET_DESC). A plain character is an ASCII byte other than
+ * Fast paths of the modules from Big5-HKSCS:2008 to a Unicode form (UTF-8,
+ * UTF-16BE/LE, UTF-32BE/LE, UCS-2BE), one entry per form. A module's build
+ * names its target codec (ICV_TARGET_DESC) and links that form's entry
+ * alone; without it every form's is linked. A plain character is an ASCII byte other than
  * NUL, or a two-byte code that the fast decoding table maps
  * (pairs/big5hkscs2008_fast_tables.h), which holds exactly the codec's code
  * points and leaves out the four codes that stand for two code points, whose
@@ -15,7 +16,7 @@
  *
  * It applies only while the handle needs no special treatment: byte mode on
  * both sides, nothing pending, no restore flag, no direct converter,
- * expansion mode, the module's own codecs, and for UCS-2 the target's state
+ * expansion mode, and for UCS-2 the target's state
  * already set up by an earlier write.
  */
 #include <string.h>
@@ -26,11 +27,8 @@
 #include "encodings/utf_common.h"
 #include "generic_iconv/engine_internal.h"
 #include "pairs/big5hkscs2008_fast_tables.h"
-#include "pairs/fast_kernel.h"
-
-#if !defined(ICV_TARGET_DESC)
-#error "ICV_TARGET_DESC must be defined by the build"
-#endif
+#include "pairs/fast_blocks.h"
+#include "pairs/fast_path.h"
 
 namespace
 {
@@ -124,20 +122,7 @@ struct ucs2_target {
     }
 };
 
-// The writer of this module's target form.
-constexpr fast_form TARGET_FORM = FAST_FORM_OF(ICV_TARGET_DESC);
-using target = std::conditional_t<
-    TARGET_FORM == FAST_FORM_UTF8, utf8_target,
-    std::conditional_t<
-        TARGET_FORM == FAST_FORM_UTF16BE, utf16_target<utf_byte_order::big>,
-        std::conditional_t<
-            TARGET_FORM == FAST_FORM_UTF16LE, utf16_target<utf_byte_order::little>,
-            std::conditional_t<
-                TARGET_FORM == FAST_FORM_UTF32BE, utf32_target<utf_byte_order::big>,
-                std::conditional_t<TARGET_FORM == FAST_FORM_UTF32LE,
-                                   utf32_target<utf_byte_order::little>, ucs2_target>>>>>;
-
-bool target_is_set_up(const generic_iconv_state *st)
+template <class target> bool target_is_set_up(const generic_iconv_state *st)
 {
     if constexpr (std::is_same_v<target, ucs2_target>) {
         const void *udata = st->to_enc_udata;
@@ -146,10 +131,13 @@ bool target_is_set_up(const generic_iconv_state *st)
     return true;
 }
 
-bool fast_path_applies(const generic_iconv_state *st)
+#if defined(ICV_COMP_MODE)
+static_assert(ICV_COMP_MODE == ICV_COMP_EXPAND, "the modules of these pairs expand");
+#endif
+
+template <class target> bool fast_path_applies(const generic_iconv_state *st)
 {
-    return st->from_enc == &big5hk2008_desc && st->to_enc == &ICV_TARGET_DESC &&
-           fast_path_handle_is_plain(st, 1) && target_is_set_up(st);
+    return fast_path_handle_is_plain(st, ICV_COMP_EXPAND) && target_is_set_up<target>(st);
 }
 
 #if defined(__x86_64__)
@@ -206,7 +194,7 @@ ICV_AVX2 inline size_t decode_block(const unsigned char *in, unsigned char *out)
 #endif
 
 /* Converts plain characters from in until one is not plain or does not fit. */
-template <fast_kernel K>
+template <class target, fast_kernel K>
 __attribute__((always_inline)) inline void decode(const unsigned char *&in_pos,
                                                   const unsigned char *in_end,
                                                   unsigned char *&out_pos, unsigned char *out_end)
@@ -267,30 +255,63 @@ __attribute__((always_inline)) inline void decode(const unsigned char *&in_pos,
     out_pos = out;
 }
 
+template <class target>
 void decode_scalar(const unsigned char *&in, const unsigned char *in_end, unsigned char *&out,
                    unsigned char *out_end)
 {
-    decode<fast_kernel::scalar>(in, in_end, out, out_end);
+    decode<target, fast_kernel::scalar>(in, in_end, out, out_end);
 }
 
+template <class target>
 #if defined(__x86_64__)
 ICV_AVX2 void decode_avx2(const unsigned char *&in, const unsigned char *in_end,
                           unsigned char *&out, unsigned char *out_end)
 {
-    decode<fast_kernel::avx2>(in, in_end, out, out_end);
+    decode<target, fast_kernel::avx2>(in, in_end, out, out_end);
 }
 #else
-const fast_loop decode_avx2 = decode_scalar;
+const fast_loop decode_avx2 = decode_scalar<target>;
 #endif
 
+template <class target>
 void fast_path_run(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, char **outbuf,
                    size_t *outbytesleft)
 {
-    run_fast_loop(st, decode_scalar, decode_avx2, inbuf, inbytesleft, outbuf, outbytesleft);
+    run_fast_loop(st, decode_scalar<target>, decode_avx2<target>, inbuf, inbytesleft, outbuf,
+                  outbytesleft);
 }
 
-const icv_fast_path fast_path = {fast_path_applies, fast_path_run};
+// The writer of each target form, by its descriptor.
+template <const encoding_desc &TO> struct writer_of;
+template <> struct writer_of<utf8_desc> {
+    using type = utf8_target;
+};
+template <> struct writer_of<utf16be_desc> {
+    using type = utf16_target<utf_byte_order::big>;
+};
+template <> struct writer_of<utf16le_desc> {
+    using type = utf16_target<utf_byte_order::little>;
+};
+template <> struct writer_of<utf32be_desc> {
+    using type = utf32_target<utf_byte_order::big>;
+};
+template <> struct writer_of<utf32le_desc> {
+    using type = utf32_target<utf_byte_order::little>;
+};
+template <> struct writer_of<ucs2be_desc> {
+    using type = ucs2_target;
+};
+
+template <const encoding_desc &TO, class target = typename writer_of<TO>::type>
+const icv_fast_path to_form = {&big5hk2008_desc, &TO, fast_path_applies<target>,
+                               fast_path_run<target>};
 
 } // namespace
 
-extern "C" const icv_fast_path *const icv_pair_fast_path = &fast_path;
+#if defined(ICV_TARGET_DESC)
+ICV_LINK_FAST_PATHS(icv_fast_paths_big5hkscs2008_to_unicode_forms, &to_form<ICV_TARGET_DESC>);
+#else
+ICV_LINK_FAST_PATHS(icv_fast_paths_big5hkscs2008_to_unicode_forms, &to_form<utf8_desc>,
+                    &to_form<utf16be_desc>, &to_form<utf16le_desc>, &to_form<utf32be_desc>,
+                    &to_form<utf32le_desc>, &to_form<ucs2be_desc>);
+#endif

@@ -1,7 +1,8 @@
 /*
- * Fast path of the modules from a Unicode form (UTF-8, UTF-16BE/LE,
- * UTF-32BE/LE) to Big5-HKSCS:2008, compiled for each with its source codec
- * (ICV_SOURCE_DESC). A plain character is a well-formed one whose code point
+ * Fast paths of the modules from a Unicode form (UTF-8, UTF-16BE/LE,
+ * UTF-32BE/LE) to Big5-HKSCS:2008, one entry per form. A module's build
+ * names its source codec (ICV_SOURCE_DESC) and links that form's entry
+ * alone; without it every form's is linked. A plain character is a well-formed one whose code point
  * the fast encoding table maps (pairs/big5hkscs2008_fast_tables.h), which
  * holds exactly the codec's codes and leaves out NUL, U+FEFF and the letters
  * that begin a composition sequence. Anything else (ill-formed or cut-off
@@ -12,21 +13,16 @@
  *
  * It applies only while the handle needs no special treatment: byte mode on
  * both sides, nothing pending, no restore flag, no direct converter, the
- * module's own codecs and composition table.
+ * composition table of these pairs.
  */
 #include <string.h>
-
-#include <type_traits>
 
 #include "encodings/utf_common.h"
 #include "generic_iconv/engine_internal.h"
 #include "icv/big5hkscs2008.h"
 #include "pairs/big5hkscs2008_fast_tables.h"
-#include "pairs/fast_kernel.h"
-
-#if !defined(ICV_SOURCE_DESC)
-#error "ICV_SOURCE_DESC must be defined by the build"
-#endif
+#include "pairs/fast_blocks.h"
+#include "pairs/fast_path.h"
 
 namespace
 {
@@ -110,22 +106,14 @@ template <utf_byte_order O> struct utf32_source {
     }
 };
 
-// The reader of this module's source form.
-constexpr fast_form SOURCE_FORM = FAST_FORM_OF(ICV_SOURCE_DESC);
-static_assert(SOURCE_FORM != FAST_FORM_UCS2BE, "UCS-2BE has a fast path of its own");
-using source = std::conditional_t<
-    SOURCE_FORM == FAST_FORM_UTF8, utf8_source,
-    std::conditional_t<
-        SOURCE_FORM == FAST_FORM_UTF16BE, utf16_source<utf_byte_order::big>,
-        std::conditional_t<
-            SOURCE_FORM == FAST_FORM_UTF16LE, utf16_source<utf_byte_order::little>,
-            std::conditional_t<SOURCE_FORM == FAST_FORM_UTF32BE, utf32_source<utf_byte_order::big>,
-                               utf32_source<utf_byte_order::little>>>>>;
+// Composition sequences become a pinc, U+FEFF ends one however the input is cut.
+#if defined(ICV_COMP_MODE)
+static_assert(ICV_COMP_MODE == ICV_COMP_COMPOSE_UNCUT, "the modules of these pairs compose uncut");
+#endif
 
 bool fast_path_applies(const generic_iconv_state *st)
 {
-    return st->from_enc == &ICV_SOURCE_DESC && st->to_enc == &big5hk2008_desc &&
-           fast_path_handle_is_plain(st, ICV_COMP_MODE) &&
+    return fast_path_handle_is_plain(st, ICV_COMP_COMPOSE_UNCUT) &&
            (st->comp_tab == NULL || st->comp_tab == unicode_comp_hk_tab);
 }
 
@@ -281,7 +269,7 @@ ICV_AVX2 inline size_t encode_units_block(const unsigned char *in, unsigned char
 #endif
 
 /* Converts plain characters from in until one is not plain or does not fit. */
-template <fast_kernel K>
+template <class source, fast_kernel K>
 __attribute__((always_inline)) inline void encode(const unsigned char *&in_pos,
                                                   const unsigned char *in_end,
                                                   unsigned char *&out_pos, unsigned char *out_end)
@@ -351,30 +339,60 @@ __attribute__((always_inline)) inline void encode(const unsigned char *&in_pos,
     out_pos = out;
 }
 
+template <class source>
 void encode_scalar(const unsigned char *&in, const unsigned char *in_end, unsigned char *&out,
                    unsigned char *out_end)
 {
-    encode<fast_kernel::scalar>(in, in_end, out, out_end);
+    encode<source, fast_kernel::scalar>(in, in_end, out, out_end);
 }
 
+template <class source>
 #if defined(__x86_64__)
 ICV_AVX2 void encode_avx2(const unsigned char *&in, const unsigned char *in_end,
                           unsigned char *&out, unsigned char *out_end)
 {
-    encode<fast_kernel::avx2>(in, in_end, out, out_end);
+    encode<source, fast_kernel::avx2>(in, in_end, out, out_end);
 }
 #else
-const fast_loop encode_avx2 = encode_scalar;
+const fast_loop encode_avx2 = encode_scalar<source>;
 #endif
 
+template <class source>
 void fast_path_run(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, char **outbuf,
                    size_t *outbytesleft)
 {
-    run_fast_loop(st, encode_scalar, encode_avx2, inbuf, inbytesleft, outbuf, outbytesleft);
+    run_fast_loop(st, encode_scalar<source>, encode_avx2<source>, inbuf, inbytesleft, outbuf,
+                  outbytesleft);
 }
 
-const icv_fast_path fast_path = {fast_path_applies, fast_path_run};
+// The reader of each source form, by its descriptor.
+template <const encoding_desc &FROM> struct reader_of;
+template <> struct reader_of<utf8_desc> {
+    using type = utf8_source;
+};
+template <> struct reader_of<utf16be_desc> {
+    using type = utf16_source<utf_byte_order::big>;
+};
+template <> struct reader_of<utf16le_desc> {
+    using type = utf16_source<utf_byte_order::little>;
+};
+template <> struct reader_of<utf32be_desc> {
+    using type = utf32_source<utf_byte_order::big>;
+};
+template <> struct reader_of<utf32le_desc> {
+    using type = utf32_source<utf_byte_order::little>;
+};
+
+template <const encoding_desc &FROM>
+const icv_fast_path from_form = {&FROM, &big5hk2008_desc, fast_path_applies,
+                                 fast_path_run<typename reader_of<FROM>::type>};
 
 } // namespace
 
-extern "C" const icv_fast_path *const icv_pair_fast_path = &fast_path;
+#if defined(ICV_SOURCE_DESC)
+ICV_LINK_FAST_PATHS(icv_fast_paths_unicode_forms_to_big5hkscs2008, &from_form<ICV_SOURCE_DESC>);
+#else
+ICV_LINK_FAST_PATHS(icv_fast_paths_unicode_forms_to_big5hkscs2008, &from_form<utf8_desc>,
+                    &from_form<utf16be_desc>, &from_form<utf16le_desc>, &from_form<utf32be_desc>,
+                    &from_form<utf32le_desc>);
+#endif

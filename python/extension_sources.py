@@ -13,9 +13,11 @@ HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
 
 NAME = "big5hkscs2008._core"
-# The engine and the codecs the extension binds, as module/ and encodings/
-# build them; translit_path.cpp gets an empty path, so that no outside module
-# is loaded. The fast path is the extension's own (ext/fast_paths.cpp).
+# The engine, the codecs and the fast paths the extension binds, as module/,
+# encodings/ and pairs/ build them; translit_path.cpp gets an empty path, so
+# that no outside module is loaded. The fast-path sources, compiled without a
+# module's descriptors, link the entries of all their pairs, and the engine
+# picks a handle's by its two codecs, as in a module.
 TREE_SOURCES = [
     "generic_iconv/generic_iconv.cpp",
     "generic_iconv/end_of_input.cpp",
@@ -27,14 +29,25 @@ TREE_SOURCES = [
     "generic_iconv/translit_path.cpp",
     "pairs/pair_handle.cpp",
     "encodings/UCS-2.cpp",
+    "encodings/UTF-8.cpp",
+    "encodings/UTF-16.cpp",
     "encodings/UTF-32.cpp",
     "encodings/BIG5-HKSCS2008.cpp",
     "encodings/unicode_comp_hk.cpp",
-    "encodings/find_code_pairs.cpp",
     "locale/zh_HK.BIG5HK.cpp",
+    "pairs/fast_path_list.cpp",
+    "pairs/fast_kernel.cpp",
+    "pairs/find_code_pairs.cpp",
+    "pairs/ucs2be_to_big5hkscs2008_fast.cpp",
+    "pairs/unicode_forms_to_big5hkscs2008_fast.cpp",
+    "pairs/big5hkscs2008_to_unicode_forms_fast.cpp",
 ]
-EXT_SOURCES = ["ext/core.cpp", "ext/fast_paths.cpp"]
-GENERATOR = "tools/gen_mapping_table.cpp"
+EXT_SOURCES = ["ext/core.cpp"]
+MAPPING_GENERATOR = "tools/gen_mapping_table.cpp"
+FAST_TABLES_GENERATOR = "tools/gen_fast_tables.cpp"
+# What the fast tables' generator asks: the Big5-HKSCS:2008 codec.
+FAST_TABLES_CODEC = ["encodings/BIG5-HKSCS2008.cpp", "encodings/unicode_comp_hk.cpp",
+                     "locale/zh_HK.BIG5HK.cpp"]
 DATA = "data/BIG5-HKSCS2008.txt"
 INCLUDE_DIRS = [str(ROOT / "include"), str(ROOT)]
 DEFINE_MACROS = [("ICV_TRANSLIT_MODULE_PATH", '""')]
@@ -48,7 +61,8 @@ def sources():
 
 
 def check_tree():
-    missing = [p for p in TREE_SOURCES + [GENERATOR, DATA] if not (ROOT / p).is_file()]
+    missing = [p for p in TREE_SOURCES + [MAPPING_GENERATOR, FAST_TABLES_GENERATOR, DATA]
+               if not (ROOT / p).is_file()]
     if missing:
         sys.exit("big5hkscs2008 is built from its source tree (the folder above python/); "
                  "missing: " + ", ".join(missing))
@@ -65,15 +79,15 @@ def _compile_and_run(sources, program, args):
 
 
 def generate_tables(gen_dir):
-    """Writes the mapping tables (the tree's generator) and the fast path's
-    row indexes (made from them) into gen_dir; returns the two sources."""
+    """Writes the mapping tables and the fast paths' lookup tables (the tree's
+    generators) into gen_dir; returns the three sources."""
     check_tree()
     gen_dir = Path(gen_dir)
     gen_dir.mkdir(parents=True, exist_ok=True)
     tables = gen_dir / "big5hk2008_tables_decoding.cpp"
-    index = gen_dir / "row_index.cpp"
-    _compile_and_run([ROOT / GENERATOR], gen_dir / "gen_mapping_table",
+    fast = [gen_dir / "fast_encoding_tables.cpp", gen_dir / "fast_decoding_tables.cpp"]
+    _compile_and_run([ROOT / MAPPING_GENERATOR], gen_dir / "gen_mapping_table",
                      ["--decoding", ROOT / DATA, tables])
-    _compile_and_run([HERE / "ext/gen_row_index.cpp", tables], gen_dir / "gen_row_index",
-                     [index])
-    return [str(tables), str(index)]
+    _compile_and_run([ROOT / FAST_TABLES_GENERATOR, tables]
+                     + [ROOT / s for s in FAST_TABLES_CODEC], gen_dir / "gen_fast_tables", fast)
+    return [str(tables)] + [str(f) for f in fast]

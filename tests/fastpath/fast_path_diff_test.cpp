@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "encodings/find_code_pairs.h"
+#include "pairs/fast_kernel.h"
 #include "icv/generic_iconv.h"
 #include "loaded_module.h"
 #include "module_list.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "encodings/find_code_pairs.h"
 #include "icv/big5hkscs2008.h"
+#include "pairs/find_code_pairs.h"
 #include "icv/generic_iconv.h"
 
 namespace

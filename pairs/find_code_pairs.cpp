@@ -11,13 +11,13 @@
  * (a lane that found its row probes it again in every later round; one that
  * did not ends on a smaller key).
  */
-#include "encodings/find_code_pairs.h"
+#include "pairs/find_code_pairs.h"
 
 #include <stddef.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "encodings/encoding_common.h"
+#include "pairs/fast_kernel.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -340,20 +340,6 @@ bool cpu_supports(find_kernel k)
     }
 }
 
-/* By the measurements above: the gathering kernel, with 32 registers where
- * there are; the 4-lane one on AMD Zen 1 and 2, whose gathers are microcoded.
- * The 4-lane kernel with 32 registers is there to be forced, for CPUs whose
- * gathers are slow. */
-find_kernel default_kernel()
-{
-    if (cpu_supports(FIND_KERNEL_AVX512_GATHER))
-        return FIND_KERNEL_AVX512_GATHER;
-    if (cpu_supports(FIND_KERNEL_AVX2_GATHER))
-        return __builtin_cpu_is("znver1") || __builtin_cpu_is("znver2") ? FIND_KERNEL_AVX2
-                                                                        : FIND_KERNEL_AVX2_GATHER;
-    return FIND_KERNEL_SCALAR;
-}
-
 #else
 
 const kernel_entry KERNELS[FIND_KERNEL_COUNT] = {{find_code_pairs_plain, 1}};
@@ -363,28 +349,7 @@ bool cpu_supports(find_kernel k)
     return k == FIND_KERNEL_SCALAR;
 }
 
-find_kernel default_kernel()
-{
-    return FIND_KERNEL_SCALAR;
-}
-
 #endif
-
-find_kernel choose_kernel()
-{
-#if defined(__x86_64__)
-    __builtin_cpu_init(); // this may run before libgcc's own initialiser
-#endif
-    const char *forced = getenv("ICV_FAST_KERNEL");
-    if (forced != NULL)
-        for (int k = 0; k < FIND_KERNEL_COUNT; k++)
-            if (strcmp(forced, KERNEL_NAMES[k]) == 0 && cpu_supports((find_kernel)k))
-                return (find_kernel)k;
-    return default_kernel();
-}
-
-// Set once while the library loads, before any conversion can run.
-const find_kernel KERNEL_IN_USE = choose_kernel();
 
 } // namespace
 
@@ -396,11 +361,6 @@ const char *find_kernel_name(find_kernel k)
 int find_kernel_supported(find_kernel k)
 {
     return cpu_supports(k);
-}
-
-find_kernel find_kernel_in_use(void)
-{
-    return KERNEL_IN_USE;
 }
 
 void find_code_pairs_with(find_kernel k, const code_pair *tab, int32_t last, const uint32_t *keys,
@@ -418,5 +378,5 @@ void find_code_pairs_with(find_kernel k, const code_pair *tab, int32_t last, con
 void find_code_pairs(const code_pair *tab, int32_t last, const uint32_t *keys, size_t n,
                      int32_t *rows)
 {
-    find_code_pairs_with(KERNEL_IN_USE, tab, last, keys, n, rows);
+    find_code_pairs_with(find_kernel_in_use(), tab, last, keys, n, rows);
 }

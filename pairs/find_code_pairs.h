@@ -4,8 +4,8 @@
  * follow the same probe sequence, only several of them run in lockstep so
  * that their memory latency overlaps.
  */
-#ifndef ICV_FIND_CODE_PAIRS_H
-#define ICV_FIND_CODE_PAIRS_H
+#ifndef ICV_PAIRS_FIND_CODE_PAIRS_H
+#define ICV_PAIRS_FIND_CODE_PAIRS_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -28,14 +28,8 @@ const char *find_kernel_name(find_kernel k);
 /* Nonzero when this CPU has the instructions kernel k needs. */
 int find_kernel_supported(find_kernel k);
 
-/* The kernel find_code_pairs runs, chosen once when the library is loaded,
- * by the CPU's features. For tests, the environment variable ICV_FAST_KERNEL
- * (set before the library is loaded, never changed afterwards) may name a
- * kernel; one that is unknown or that the CPU lacks leaves the choice as it
- * is. */
-find_kernel find_kernel_in_use(void);
-
-/* rows[i] = index of the row found for keys[i] in tab[0..last], or -1. */
+/* rows[i] = index of the row found for keys[i] in tab[0..last], or -1; with
+ * the kernel chosen when the library was loaded (pairs/fast_kernel.cpp). */
 void find_code_pairs(const code_pair *tab, int32_t last, const uint32_t *keys, size_t n,
                      int32_t *rows);
 

@@ -11,9 +11,11 @@
  * the byte 00 like any ASCII character.
  *
  * It applies only while the handle needs no special treatment: byte mode on
- * both sides, nothing pending, no restore flag, no direct converter, the
- * pair's own codecs and composition table, and the UCS-2 state already set
- * up by an earlier read (so that a fresh handle's set-up happens as always).
+ * both sides, nothing pending, no restore flag, no direct converter, a
+ * composing mode (0, or 2 as the Python extension opens the pair: both stop
+ * here at U+FEFF and at the letters), the pair's own composition table, and
+ * the UCS-2 state already set up by an earlier read (so that a fresh
+ * handle's set-up happens as always).
  */
 #include <string.h>
 
@@ -22,9 +24,11 @@
 #endif
 
 #include "encodings/UCS-2.h"
-#include "encodings/find_code_pairs.h"
 #include "encodings/unicode_comp_hk.h"
 #include "generic_iconv/engine_internal.h"
+#include "pairs/fast_kernel.h"
+#include "pairs/fast_path.h"
+#include "pairs/find_code_pairs.h"
 
 namespace
 {
@@ -66,8 +70,8 @@ static_assert((COMP_LETTER_UPPER | COMP_LETTER_LOWER) < 0x100 &&
 bool fast_path_applies(const generic_iconv_state *st)
 {
     const void *udata = st->from_enc_udata;
-    return st->from_enc == &ucs2be_desc && st->to_enc == &big5hk2008_desc &&
-           fast_path_handle_is_plain(st, 0) &&
+    return (fast_path_handle_is_plain(st, ICV_COMP_COMPOSE) ||
+            fast_path_handle_is_plain(st, ICV_COMP_COMPOSE_UNCUT)) &&
            (st->comp_tab == NULL || st->comp_tab == unicode_comp_hk_tab) && udata != NULL &&
            (((const ucs2_udata *)udata)->state & UCS2_SETUP_MASK) != 0;
 }
@@ -361,11 +365,10 @@ commit_all_simd(const unsigned char *in, size_t count, const uint16_t *codes, un
     return commit_all(in + 2 * i, count - i, codes + k, out);
 }
 
-/* Every kernel but the scalar one needs AVX2; a forced scalar kernel runs
- * the plain passes too. */
+/* The vector passes also count bits. */
 bool cpu_has_simd_passes()
 {
-    return find_kernel_in_use() != FIND_KERNEL_SCALAR && __builtin_cpu_supports("popcnt");
+    return vector_passes_in_use() && __builtin_cpu_supports("popcnt");
 }
 #endif
 
@@ -434,17 +437,11 @@ void fast_path_run(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, c
         if (block < BLOCK)
             block *= 2;
     }
-    size_t consumed = (size_t)(in - (const unsigned char *)*inbuf);
-    *inbuf += consumed;
-    *inbytesleft -= consumed;
-    *outbytesleft -= (size_t)(out - (unsigned char *)*outbuf);
-    *outbuf = (char *)out;
-    if (consumed > 0)
-        st->saved_bytes_len = 0; // as every committed pass leaves it
+    commit_fast_run(st, in, out, inbuf, inbytesleft, outbuf, outbytesleft);
 }
 
-const icv_fast_path fast_path = {fast_path_applies, fast_path_run};
+const icv_fast_path fast_path = {&ucs2be_desc, &big5hk2008_desc, fast_path_applies, fast_path_run};
 
 } // namespace
 
-extern "C" const icv_fast_path *const icv_pair_fast_path = &fast_path;
+ICV_LINK_FAST_PATHS(icv_fast_paths_ucs2be_to_big5hkscs2008, &fast_path);
