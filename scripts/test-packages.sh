@@ -126,10 +126,11 @@ fi
 echo "--- icvconv on PATH"
 check "icvconv is installed" "/usr/bin/icvconv" "$(command -v icvconv)"
 check "icvconv converts" "a440" "$(printf '%s' "$one_utf8" | icvconv -f UTF-8 -t BIG5-HKSCS2008 | hex)"
-check "icvconv transliterates (installed module)" "28432920" \
-  "$(printf '\xc2\xa9 ' | icvconv -f UTF-8 -t BIG5-HKSCS2008 --unmappable=translit 2>/dev/null | hex)"
-check "iconv //TRANSLIT through the adapter" "455552" \
-  "$(printf '\xe2\x82\xac' | iconv -f UTF-8 -t BIG5-HKSCS2008//TRANSLIT | hex)"
+# 爲 has no code; the transliteration module (not glibc's tables) makes it 為, AC B0.
+check "icvconv transliterates (installed module)" "acb0" \
+  "$(printf '\xe7\x88\xb2' | icvconv -f UTF-8 -t BIG5-HKSCS2008 --unmappable=translit | hex)"
+check "iconv //TRANSLIT through the adapter" "acb0" \
+  "$(printf '\xe7\x88\xb2' | iconv -f UTF-8 -t BIG5-HKSCS2008//TRANSLIT | hex)"
 check "man page" "0" "$(man -w icvconv >/dev/null 2>&1; echo $?)"
 
 echo "--- pkg-config consumer"
