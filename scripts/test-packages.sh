@@ -163,6 +163,24 @@ try:
 except LookupError:
     print("LookupError")')"
 
+echo "--- Dask: a folder tree on a LocalCluster of worker processes"
+mkdir -p tree/a/b tree/c
+printf 'A\xe4\xb8\x80\n' >tree/a/one.txt
+printf 'A\xffB' >tree/c/bad-utf8.txt
+printf '\xe0\xb8\x81' >tree/a/b/thai.txt
+for i in $(seq 1 20); do printf '%d\n' "$i" >"tree/a/b/$i.txt"; done
+rc=0
+$py "$root/scripts/dask-convert.py" tree tree.big5 --workers 3 >dask.out 2>dask.err || rc=$?
+check "dask-convert: exit status" "1" "$rc"
+check "dask-convert: summary" "21 of 23 files converted on 3 workers, 2 failed" "$(cat dask.out)"
+check "dask-convert: each failed file with its reason" \
+  "dask-convert: a/b/thai.txt: character 0 (U+0E01) cannot be encoded in big5hkscs2008: character maps to <undefined>
+dask-convert: c/bad-utf8.txt: cannot decode byte offset 1 as utf-8: invalid start byte" \
+  "$(grep '^dask-convert: ' dask.err | sort)"
+check "dask-convert: converted" "41a4400a" "$(hex <tree.big5/a/one.txt)"
+check "dask-convert: no output for a failed file" "" \
+  "$(ls tree.big5/c tree.big5/a/b/thai.txt 2>/dev/null)"
+
 echo "--- the locale"
 mkdir -p "$work/locales"
 localedef -i zh_HK -f BIG5-HKSCS2008 "$work/locales/zh_HK.BIG5-HKSCS2008" >"$tmp/localedef.log" 2>&1 ||
