@@ -190,6 +190,11 @@ check "locale charmap" "BIG5-HKSCS2008" \
 check "wc -m counts characters through the adapter" "3" \
   "$(printf '\xa4\x40\x88\x62A' | LOCPATH=$work/locales LC_ALL=zh_HK.BIG5-HKSCS2008 wc -m)"
 
+echo "--- upgrade (the same packages again)"
+dpkg -i "$root"/build/packages/icv-big5hkscs2008_*.deb >>"$tmp/apt.log" 2>&1
+check "still registered after the upgrade" "a440" \
+  "$(printf '%s' "$one_utf8" | iconv -f UTF-8 -t BIG5-HKSCS2008 | hex)"
+
 echo "--- purge"
 # shellcheck disable=SC2086
 apt-get purge -y -q $packages >>"$tmp/apt.log" 2>&1 || { cat "$tmp/apt.log"; exit 1; }
