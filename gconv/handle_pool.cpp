@@ -2,6 +2,7 @@
 #include "gconv/handle_pool.h"
 
 #include "gconv/installed_module.h"
+#include "host/translit_fallback.h"
 
 namespace icv_gconv
 {
@@ -22,6 +23,7 @@ void *handle_pool::open_handle() const
         entries().icv_close(cd);
         return nullptr;
     }
+    icv_translit_fallback::adopt(static_cast<generic_iconv_state *>(cd), own_translit_module());
     return cd;
 }
 

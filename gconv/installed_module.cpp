@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <atomic>
@@ -14,6 +15,11 @@
 
 #ifndef ICV_GCONV_MODULE_DIR_FROM_HERE
 #error "ICV_GCONV_MODULE_DIR_FROM_HERE must be defined"
+#endif
+#if !defined(ICV_GCONV_BUILD_DIR) || !defined(ICV_GCONV_BUILD_TRANSLIT) ||                         \
+    !defined(ICV_GCONV_INSTALLED_TRANSLIT)
+#error                                                                                             \
+    "ICV_GCONV_BUILD_DIR, ICV_GCONV_BUILD_TRANSLIT and ICV_GCONV_INSTALLED_TRANSLIT must be defined"
 #endif
 
 namespace icv_gconv
@@ -93,6 +99,26 @@ const icvh_module *installed_module(const route &r)
     errno = saved_errno;
     slot.module.store(m, std::memory_order_release);
     return m;
+}
+
+const char *own_translit_module()
+{
+    // Found once: the adapter does not move.
+    static const bool from_build = [] {
+        Dl_info info;
+        if (dladdr(reinterpret_cast<void *>(&own_translit_module), &info) == 0 ||
+            info.dli_fname == nullptr)
+            return false;
+        const char *slash = strrchr(info.dli_fname, '/');
+        char here[PATH_MAX], dir[PATH_MAX], build[PATH_MAX];
+        if (slash == nullptr || static_cast<size_t>(slash - info.dli_fname) >= sizeof dir)
+            return false;
+        memcpy(dir, info.dli_fname, slash - info.dli_fname);
+        dir[slash - info.dli_fname] = '\0';
+        return realpath(dir, here) != nullptr && realpath(ICV_GCONV_BUILD_DIR, build) != nullptr &&
+               strcmp(here, build) == 0;
+    }();
+    return from_build ? ICV_GCONV_BUILD_TRANSLIT : ICV_GCONV_INSTALLED_TRANSLIT;
 }
 
 bool is_engine_handle(const icvh_module *m, const route &r, const void *cd)

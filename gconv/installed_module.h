@@ -30,6 +30,11 @@ const icvh_module *installed_module(const route &r);
 // engine's handle converting between the route's two codecs.
 bool is_engine_handle(const icvh_module *m, const route &r, const void *cd);
 
+// The transliteration module built with this adapter, for handles whose module
+// found none at its own path: the build tree's when the adapter is the build
+// tree's, else the installed one.
+const char *own_translit_module();
+
 } // namespace icv_gconv
 
 #endif

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "translit_fallback.h"
 #include "host_internal.h"
 
 using icvh_detail::fail;
@@ -61,6 +62,9 @@ void *open_handle(const icvh_module *m, unsigned flags)
             fail(err, module_name(m) + ": _icv_open failed: " + strerror(err));
         return nullptr;
     }
+    if (dlsym(m->loaded->dl, "_generic_iconv") != nullptr)
+        icv_translit_fallback::adopt(static_cast<generic_iconv_state *>(cd),
+                                     icvh_detail::own_translit_module());
     return cd;
 }
 

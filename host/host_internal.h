@@ -47,6 +47,10 @@ void fail_out_of_memory();
 // The folders of the search path, in order.
 std::vector<std::string> search_dirs(const char *module_dir);
 
+// The transliteration module built with this library: the build tree's when
+// the library runs from there, else the installed one.
+const char *own_translit_module();
+
 // "FROM%TO.so"; both names must have been checked.
 std::string module_file_name(const char *fromcode, const char *tocode);
 

@@ -35,6 +35,13 @@ using icvh_detail::fail;
 #ifndef ICVH_MODULE_INSTALL_DIR
 #error "ICVH_MODULE_INSTALL_DIR must be defined"
 #endif
+// The transliteration module of the build tree and the installed one.
+#ifndef ICVH_BUILD_TRANSLIT
+#error "ICVH_BUILD_TRANSLIT must be defined"
+#endif
+#ifndef ICVH_TRANSLIT_INSTALL_PATH
+#error "ICVH_TRANSLIT_INSTALL_PATH must be defined"
+#endif
 
 namespace
 {
@@ -201,6 +208,19 @@ std::vector<std::string> icvh_detail::search_dirs(const char *module_dir)
     }
     dirs.push_back(default_module_dir());
     return each_once(dirs);
+}
+
+const char *icvh_detail::own_translit_module()
+{
+    // Found once: where the library runs from does not change.
+    static const bool from_build = [] {
+        try {
+            return default_module_dir() == ICVH_BUILD_MODULE_DIR;
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+    }();
+    return from_build ? ICVH_BUILD_TRANSLIT : ICVH_TRANSLIT_INSTALL_PATH;
 }
 
 std::string icvh_detail::module_file_name(const char *fromcode, const char *tocode)

@@ -46,6 +46,7 @@ JOBS = min(4, os.cpu_count() or 1)
 def _metadata():
     meta = configparser.ConfigParser()
     meta.read(os.path.join(HERE, "setup.cfg"))
+    meta["metadata"]["version"] = ext_src.version()
     return meta["metadata"]
 
 
@@ -162,6 +163,7 @@ def _build_without_setuptools(lib, temp):
     for n in os.listdir(source_dir):
         if n.endswith((".py", ".pyi")) or n == "py.typed":
             shutil.copy(os.path.join(source_dir, n), package_dir)
+    shutil.copy(os.path.join(HERE, ext_src.STARTUP_PTH), lib)
 
 
 def _tag():

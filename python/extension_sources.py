@@ -4,6 +4,7 @@ sources, the compile options, and the tables generated at build time by
 compiling and running the tree's own generator, as the CMake build does."""
 
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -52,6 +53,20 @@ DATA = "data/BIG5-HKSCS2008.txt"
 INCLUDE_DIRS = [str(ROOT / "include"), str(ROOT)]
 DEFINE_MACROS = [("ICV_TRANSLIT_MODULE_PATH", '""')]
 CXXFLAGS = ["-std=c++20", "-fvisibility=hidden", "-fno-exceptions", "-fno-rtti"]
+
+
+# The start-up hook, installed beside the package in site-packages: the
+# interpreter's site module runs it at start (see big5hkscs2008.pth).
+STARTUP_PTH = "src/big5hkscs2008.pth"
+
+
+def version():
+    """The project's one version, from the top-level CMakeLists.txt."""
+    text = (ROOT / "CMakeLists.txt").read_text()
+    found = re.search(r"^project\(\S+ VERSION ([0-9.]+)", text, re.MULTILINE)
+    if not found:
+        sys.exit("big5hkscs2008: no project VERSION in " + str(ROOT / "CMakeLists.txt"))
+    return found.group(1)
 
 
 def sources():

@@ -7,6 +7,7 @@ from pathlib import Path
 
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
+from setuptools.command.build_py import build_py
 
 import extension_sources as ext_src
 
@@ -21,7 +22,17 @@ class BuildExt(build_ext):
         super().run()
 
 
+class BuildPy(build_py):
+    """Also puts the start-up hook at the top of the build, so that it lands
+    in site-packages itself."""
+
+    def run(self):
+        super().run()
+        self.copy_file(ext_src.STARTUP_PTH, self.build_lib)
+
+
 setup(
+    version=ext_src.version(),
     ext_modules=[
         Extension(
             ext_src.NAME,
@@ -32,5 +43,5 @@ setup(
             language="c++",
         )
     ],
-    cmdclass={"build_ext": BuildExt},
+    cmdclass={"build_ext": BuildExt, "build_py": BuildPy},
 )

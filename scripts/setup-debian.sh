@@ -26,6 +26,10 @@ rest=(pkg-config python3 git
       icu-devtools time
       # The real clients of the tests: vim and gettext's msgconv through the gconv adapter
       vim gettext
+      # The Debian packages (scripts/package.sh) and the programs their test uses;
+      # Dask for the folder-tree converter (tools/dask_convert.py)
+      debhelper dh-python lintian git libxml2-utils php-cli python3-pandas
+      parallel python3-dask python3-distributed
       # Traditional Chinese message catalogues: the benchmark's real-text corpus
       libc-l10n libglib2.0-data libgtk2.0-common iso-codes gnupg-l10n)
 

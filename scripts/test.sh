@@ -7,7 +7,9 @@
 #   valgrind  the tests of the default build once under valgrind memcheck, the
 #             script tests (icvconv's) with the programs they run under it;
 #   fuzz      a one-minute fuzzing campaign from the committed seeds;
-#   python    the Python package installed into a virtual environment, tested, uninstalled.
+#   python    the Python package installed into a virtual environment, tested, uninstalled;
+#   packages  the Debian packages built, installed, used and purged in a private
+#             mount namespace (skipped, with the reason, where it cannot be made).
 #
 #   scripts/test.sh [stage...]       all stages when none is named
 #
@@ -23,7 +25,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_stages=(format default asan tsan valgrind fuzz python)
+all_stages=(format default asan tsan valgrind fuzz python packages)
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")
 for s in "${stages[@]}"; do
@@ -87,6 +89,7 @@ print_summary() {
     fuzz) grep -E '^Done [0-9]+ runs|^stat::number_of_executed_units|^stat::new_units_added' \
       "$part" || true ;;
     python) grep -E '^=== |^Ran [0-9]+ tests|^OK|^FAILED|left behind' "$part" || true ;;
+    packages) grep -E '^[0-9]+ passed, [0-9]+ failed|^skipped:' "$part" || true ;;
   esac
 }
 
@@ -103,6 +106,7 @@ run_stage() {
         python3 tests/reliability/run-valgrind.py build/default -LE '^$' ;;
     fuzz) fuzz/run-campaign.sh 60 ;;
     python) scripts/test-python.sh ;;
+    packages) scripts/test-packages.sh ;;
   esac
 }
 
@@ -114,6 +118,7 @@ declare -A titles=(
   [valgrind]="valgrind memcheck over the default build's tests"
   [fuzz]="fuzzing, 60 seconds"
   [python]="the Python package: install, tests, uninstall"
+  [packages]="the Debian packages: build, install, use, purge (namespace)"
 )
 failed=()
 part=$(mktemp)
@@ -129,6 +134,8 @@ for stage in "${stages[@]}"; do
   print_summary "$stage" "$part"
   if [ "$status" -eq 0 ]; then
     result="ok"
+  elif [ "$stage" = packages ] && [ "$status" -eq 77 ]; then
+    result="SKIPPED ($(sed -n 's/^skipped: //p' "$part" | tail -n 1))"
   else
     print_failure "$stage" "$part"
     result="FAILED (exit $status)"

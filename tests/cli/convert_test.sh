@@ -49,14 +49,10 @@ ff fe 00 41 | --illegal=subst | 3f 41 | 0
 00 41 | -f ucs-2be --to-code=big5-hkscs2008 | 41 | 0
 CASES
 
-# --unmappable=translit: without a transliteration module the replacement is used.
-translit=$(grep -s '^TRANSLIT_MODULE_PATH' "$BUILD_DIR/CMakeCache.txt" | sed 's/^[^=]*=//')
-if [[ -n "$translit" && ! -e "$translit" ]]; then
-    conv 00 41 03 04 -- -s --unmappable=translit
-    expect_eq "translit without its module falls back to ?" "41 3f" "$out"
-else
-    echo "skip: translit fallback (a transliteration module is present: $translit)"
-fi
+# --unmappable=translit from the build tree: the modules' own path names no
+# module here, and the tool takes the transliteration module of its build.
+conv 00 41 00 a9 20 ac -- -s --unmappable=translit
+expect_eq "translit from the build tree: the build's module" "41 28 43 29 45 55 52" "$out"
 
 # Messages and counts.
 conv 00 41 d8 00 00 42 --

@@ -31,7 +31,8 @@ CASES
 
 # With the built module: the suffixes choose what becomes of what cannot be
 # converted; //IGNORE drops it and makes the exit status 1, as iconv does.
-# A, U+0304 (no Big5-HKSCS form), a lone surrogate (illegal), B.
+# A, U+0304 (no Big5-HKSCS form; the build's transliteration module gives
+# nothing for a combining mark), a lone surrogate (illegal), B.
 while IFS='|' read -r target want want_rc; do
     [[ -z "$target" ]] && continue
     target=$(trim "$target") want=$(trim "$want") want_rc=$(trim "$want_rc")
@@ -41,9 +42,9 @@ while IFS='|' read -r target want want_rc; do
 done <<'CASES'
 BIG5-HKSCS2008//IGNORE            | 41 42    | 1
 big5hkscs2008//ignore             | 41 42    | 1
-BIG5-HKSCS:2008//TRANSLIT         | 41 3f    | 1
-BIG5-HKSCS2008//TRANSLIT//IGNORE  | 41 3f 42 | 1
-BIG5-HKSCS2008//IGNORE//TRANSLIT  | 41 3f 42 | 1
+BIG5-HKSCS:2008//TRANSLIT         | 41       | 1
+BIG5-HKSCS2008//TRANSLIT//IGNORE  | 41 42    | 1
+BIG5-HKSCS2008//IGNORE//TRANSLIT  | 41 42    | 1
 BIG5-HKSCS2008//                  | 41 3f    | 1
 CASES
 conv 00 41 03 04 d8 00 00 42 -- -t BIG5-HKSCS2008//IGNORE

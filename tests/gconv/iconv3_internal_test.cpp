@@ -122,7 +122,8 @@ TEST(GconvInternal, EveryScalarValueOfPlanesZeroToTwoAsTheModuleConvertsIt)
 TEST(GconvInternal, ByteOrderMarkAfterALetterEndsTheCompositionInEveryPiece)
 {
     // Each letter of the composition rows, U+FEFF, then each mark and letter
-    // of them: the letter is written alone, a mark alone is "?", however the
+    // of them: the letter is written alone, and a mark alone gives what the
+    // build's transliteration module gives for it, nothing, however the
     // caller's pieces and glibc's buffers cut the text.
     std::vector<uint32_t> text;
     std::string expected;
@@ -132,7 +133,7 @@ TEST(GconvInternal, ByteOrderMarkAfterALetterEndsTheCompositionInEveryPiece)
         for (uint32_t next : {0x0304u, 0x030Cu, 0x00CAu, 0x00EAu}) {
             text.insert(text.end(), {letters[l], 0xFEFF, next, 0x0041});
             expected += letter_code[l];
-            expected += next == 0x00CA ? letter_code[0] : next == 0x00EA ? letter_code[1] : "?";
+            expected += next == 0x00CA ? letter_code[0] : next == 0x00EA ? letter_code[1] : "";
             expected += "A";
         }
     const std::string utf8 = glibc_converted(ucs4(text), "UTF-8", ucs4_name);

@@ -26,6 +26,7 @@ from typing import Optional, Tuple
 from . import _core
 
 __all__ = [
+    "__version__",
     "NAME",
     "ALIASES",
     "encode",
@@ -174,6 +175,17 @@ class StreamReader(codecs.StreamReader):
         else:
             result, self.charbuffer = self.charbuffer[:chars], self.charbuffer[chars:]
         return result
+
+
+def __getattr__(name: str) -> str:
+    # The installed distribution's version, read when asked for: the project
+    # declares it once (the top-level CMakeLists.txt), the build writes it
+    # into the package's metadata.
+    if name == "__version__":
+        from importlib.metadata import version
+
+        return version("big5hkscs2008")
+    raise AttributeError("module %r has no attribute %r" % (__name__, name))
 
 
 def getregentry() -> codecs.CodecInfo:
