@@ -18,12 +18,14 @@
 #   MAX      most bytes of one character
 #   GCONV    glibc's name of the form in gconv-modules; INTERNAL is glibc's
 #            UCS-4 in the host's byte order, so only the form of that order keeps it
-#   GLIBC    glibc's own name of the form, for a step straight into it (GCONV_LAST)
+#   GLIBC    glibc's own name of the form, for a step straight into it (GCONV_LAST):
+#            the name glibc's aliases lead to (UTF-8// is an alias of ISO-10646/UTF8/,
+#            and iconvconfig crashes on a module line that names the alias)
 #   ALIASES  other names users type for it (matched without regard to case)
 icv_form(UCS-2BE        DESC ucs2be_desc     UNIT 2 ORDER big    LENGTH fixed MAX 2 GCONV UNICODEBIG//
          ALIASES UCS2BE UNICODEBIG)
-icv_form(UTF-8          DESC utf8_desc       UNIT 1 ORDER none   LENGTH utf8  MAX 4 GLIBC UTF-8//
-         ALIASES UTF8)
+icv_form(UTF-8          DESC utf8_desc       UNIT 1 ORDER none   LENGTH utf8  MAX 4
+         GLIBC ISO-10646/UTF8/ ALIASES UTF8)
 icv_form(UTF-16BE       DESC utf16be_desc    UNIT 2 ORDER big    LENGTH utf16 MAX 4 GLIBC UTF-16BE//
          ALIASES UTF16BE)
 icv_form(UTF-16LE       DESC utf16le_desc    UNIT 2 ORDER little LENGTH utf16 MAX 4 GLIBC UTF-16LE//

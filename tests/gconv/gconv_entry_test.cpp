@@ -113,7 +113,7 @@ TEST(GconvEntry, InitAcceptsOnlyItsConversions)
         {"UNICODEBIG//", "BIG5-HKSCS2008//", __GCONV_OK, {2, 2, 1, 4}},
         {"INTERNAL", "BIG5-HKSCS2008//", __GCONV_OK, {4, 4, 1, 4}},
         {"BIG5-HKSCS2008//", "INTERNAL", __GCONV_OK, {1, 2, 4, 8}},
-        {"BIG5-HKSCS2008//", "UTF-8//", __GCONV_OK, {1, 2, 1, 8}},
+        {"BIG5-HKSCS2008//", "ISO-10646/UTF8/", __GCONV_OK, {1, 2, 1, 8}},
         {"BIG5-HKSCS2008//", "UTF-32BE//", __GCONV_OK, {1, 2, 4, 8}},
         {"BIG5-HKSCS2008//", "UNICODEBIG//", __GCONV_NOCONV, {}},
         {"BIG5-HKSCS2008//", "UCS-4//", __GCONV_NOCONV, {}},
