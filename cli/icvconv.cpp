@@ -171,7 +171,9 @@ public:
             complain(e.what());
             if (e.code().value() == EINVAL && !o_.locale_charset.empty())
                 complain(o_.locale_charset + " is the charset of the locale, taken for " +
-                         (o_.from == o_.locale_charset ? "-f" : "-t") +
+                         (o_.from_given ? "-t"
+                          : o_.to_given ? "-f"
+                                        : "-f and -t") +
                          " left out; name the encoding with -f and -t (icvconv -l lists them)");
             return exit_trouble;
         }
@@ -264,13 +266,13 @@ int print_version()
 // (LC_ALL, LC_CTYPE, LANG). The C locale's is ANSI_X3.4-1968, ASCII.
 void take_locale_charset(icvconv::options &o)
 {
-    if (!o.from.empty() && !o.to.empty())
+    if (o.from_given && o.to_given)
         return;
     setlocale(LC_CTYPE, "");
     o.locale_charset = nl_langinfo(CODESET);
-    if (o.from.empty())
+    if (!o.from_given)
         o.from = o.locale_charset;
-    if (o.to.empty())
+    if (!o.to_given)
         o.to = o.locale_charset;
 }
 

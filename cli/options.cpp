@@ -130,9 +130,11 @@ options parse_options(int argc, char **argv)
         switch (c) {
         case 'f':
             o.from = without_suffixes(optarg);
+            o.from_given = true;
             break;
         case 't':
             take_target(o, optarg);
+            o.to_given = true;
             break;
         case 'o':
             o.output = optarg;

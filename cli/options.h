@@ -11,12 +11,13 @@ namespace icvconv
 {
 
 struct options {
-    std::string from;           // empty: the charset of the locale
-    std::string to;             // the same; without the //IGNORE and //TRANSLIT suffixes
-    std::string locale_charset; // what -f or -t left out stands for, if one was
-    std::string output;         // empty: standard output
-    bool overwrite = false;     // -o may write into a file it cannot replace
-    std::string module_dir;     // first folder of the module search path
+    std::string from;
+    std::string to;                            // without the //IGNORE and //TRANSLIT suffixes
+    bool from_given = false, to_given = false; // else the charset of the locale
+    std::string locale_charset;                // what -f or -t left out stands for, if one was
+    std::string output;                        // empty: standard output
+    bool overwrite = false;                    // -o may write into a file it cannot replace
+    std::string module_dir;                    // first folder of the module search path
     unsigned illegal_flags = 0;
     unsigned unmappable_flags = CVB_NONID_STOP; // as iconv: stop at the first one
     bool ignore_suffix = false; // -t NAME//IGNORE: what is dropped makes the exit status 1
