@@ -26,6 +26,9 @@ struct icvh_validation {
     icvh_t fixer = nullptr; // copy: the reader with the illegal flags
     unsigned flags = 0;
     char mid[1024];
+    // What the writer wrote that the caller's output had no room for yet.
+    char held[4096];
+    size_t held_start = 0, held_len = 0;
 };
 
 namespace icvh_detail
@@ -82,6 +85,42 @@ bool open_stages(icvh_validation *v, const char *code, const char *partner, cons
     return false;
 }
 
+// Moves what is held into the output; false while some is still held.
+bool flush_held(icvh_validation *v, char **outbuf, size_t *outbytesleft)
+{
+    const size_t n = std::min(v->held_len, *outbytesleft);
+    memcpy(*outbuf, v->held + v->held_start, n);
+    *outbuf += n, *outbytesleft -= n;
+    v->held_start += n, v->held_len -= n;
+    if (v->held_len > 0)
+        return false;
+    v->held_start = 0;
+    return true;
+}
+
+// Runs [in, in + len) through the writer into the held output, then as much
+// of that as fits into the caller's output, so that what a character gives
+// is written whole however little room a call has.
+size_t write_through(icvh_validation *v, const char *in, size_t len, char **outbuf,
+                     size_t *outbytesleft)
+{
+    char *held = v->held;
+    size_t held_left = sizeof v->held;
+    const size_t w = icvh_iconv(v->writer, const_cast<char **>(&in), &len, &held, &held_left);
+    const int err = errno;
+    v->held_start = 0;
+    v->held_len = sizeof v->held - held_left;
+    flush_held(v, outbuf, outbytesleft);
+    errno = err;
+    return w;
+}
+
+size_t out_of_room()
+{
+    errno = E2BIG;
+    return failed;
+}
+
 // Chain: each character the reader decodes is encoded before the next one
 // is read; the input pointer passes a character only once it is written.
 size_t chain_iconv(icvh_validation *v, char **inbuf, size_t *inbytesleft, char **outbuf,
@@ -89,6 +128,8 @@ size_t chain_iconv(icvh_validation *v, char **inbuf, size_t *inbytesleft, char *
 {
     size_t count = 0;
     while (*inbytesleft > 0) {
+        if (!flush_held(v, outbuf, outbytesleft))
+            return out_of_room();
         char *in = *inbuf;
         size_t in_left = *inbytesleft;
         size_t produced = 0;
@@ -111,17 +152,14 @@ size_t chain_iconv(icvh_validation *v, char **inbuf, size_t *inbytesleft, char *
             errno = r == failed ? err : EIO;
             return failed;
         }
-        const char *mid = v->mid;
-        size_t mid_left = produced;
-        const size_t w =
-            icvh_iconv(v->writer, const_cast<char **>(&mid), &mid_left, outbuf, outbytesleft);
+        const size_t w = write_through(v, v->mid, produced, outbuf, outbytesleft);
         if (w == failed)
             return failed; // the input stays before the character
         count += w + (r == failed ? 0 : r);
         *inbuf = in;
         *inbytesleft = in_left;
     }
-    return count;
+    return flush_held(v, outbuf, outbytesleft) ? count : out_of_room();
 }
 
 // Copy: an illegal sequence at *inbuf that the flags take, replaced.
@@ -138,10 +176,7 @@ size_t copy_fix(icvh_validation *v, char **inbuf, size_t *inbytesleft, char **ou
         icvh_iconv(v->fixer, nullptr, nullptr, nullptr, nullptr);
         if (in_left == k)
             continue;
-        const char *rep = v->mid;
-        size_t rep_left = sizeof v->mid - mid_left;
-        if (icvh_iconv(v->writer, const_cast<char **>(&rep), &rep_left, outbuf, outbytesleft) ==
-            failed)
+        if (write_through(v, v->mid, sizeof v->mid - mid_left, outbuf, outbytesleft) == failed)
             return failed;
         *inbuf = in;
         *inbytesleft -= k - in_left;
@@ -156,8 +191,14 @@ size_t copy_iconv(icvh_validation *v, char **inbuf, size_t *inbytesleft, char **
 {
     size_t count = 0;
     while (*inbytesleft > 0) {
+        if (!flush_held(v, outbuf, outbytesleft))
+            return out_of_room();
         // The reader writes at most two bytes for each byte it takes.
         const size_t take = std::min({*inbytesleft, *outbytesleft, sizeof v->mid / 2});
+        if (take == 0) {
+            errno = E2BIG;
+            return failed;
+        }
         char *in = *inbuf;
         size_t in_left = take;
         char *mid = v->mid;
@@ -185,22 +226,24 @@ size_t copy_iconv(icvh_validation *v, char **inbuf, size_t *inbytesleft, char **
             return failed;
         count += fixed;
     }
-    return count;
+    return flush_held(v, outbuf, outbytesleft) ? count : out_of_room();
 }
 
 // The end of the input: what the reader holds goes through the writer.
 size_t finish(icvh_validation *v, char **outbuf, size_t *outbytesleft)
 {
+    if (!flush_held(v, outbuf, outbytesleft))
+        return out_of_room();
     char *mid = v->mid;
     size_t mid_left = sizeof v->mid;
     if (icvh_iconv(v->reader, nullptr, nullptr, &mid, &mid_left) == failed)
         return failed;
     if (!v->copy) {
-        const char *held = v->mid;
-        size_t held_left = sizeof v->mid - mid_left;
-        if (held_left > 0 && icvh_iconv(v->writer, const_cast<char **>(&held), &held_left, outbuf,
-                                        outbytesleft) == failed)
+        const size_t produced = sizeof v->mid - mid_left;
+        if (produced > 0 && write_through(v, v->mid, produced, outbuf, outbytesleft) == failed)
             return failed;
+        if (!flush_held(v, outbuf, outbytesleft))
+            return out_of_room();
     }
     return icvh_iconv(v->writer, nullptr, nullptr, outbuf, outbytesleft);
 }
@@ -258,6 +301,7 @@ size_t validation_iconv(icvh_validation *v, char **inbuf, size_t *inbytesleft, c
             for (icvh_t h : {v->reader, v->writer, v->fixer})
                 if (h != nullptr)
                     icvh_iconv(h, nullptr, nullptr, nullptr, nullptr);
+            v->held_start = v->held_len = 0;
             return 0;
         }
         return finish(v, outbuf, outbytesleft);
