@@ -121,45 +121,38 @@ size_t out_of_room()
     return failed;
 }
 
-// Chain: each character the reader decodes is encoded before the next one
-// is read; the input pointer passes a character only once it is written.
-size_t chain_iconv(icvh_validation *v, char **inbuf, size_t *inbytesleft, char **outbuf,
-                   size_t *outbytesleft)
+// Chain, one step: a character the reader decodes is encoded before the
+// next one is read; the input pointer passes it only once it is written.
+size_t chain_step(icvh_validation *v, char **inbuf, size_t *inbytesleft, char **outbuf,
+                  size_t *outbytesleft)
 {
-    size_t count = 0;
-    while (*inbytesleft > 0) {
-        if (!flush_held(v, outbuf, outbytesleft))
-            return out_of_room();
-        char *in = *inbuf;
-        size_t in_left = *inbytesleft;
-        size_t produced = 0;
-        size_t consumed = 0;
-        size_t r = 0;
-        int err = 0;
-        // Room for one code point, more for a code that stands for two or hex text.
-        for (size_t room = 4;; room *= 2) {
-            char *mid = v->mid;
-            size_t mid_left = room;
-            r = icvh_iconv(v->reader, &in, &in_left, &mid, &mid_left);
-            err = errno;
-            consumed = *inbytesleft - in_left;
-            produced = room - mid_left;
-            if (consumed > 0 || produced > 0 || r != failed || err != E2BIG ||
-                room == sizeof v->mid)
-                break;
-        }
-        if (consumed == 0 && produced == 0) {
-            errno = r == failed ? err : EIO;
-            return failed;
-        }
-        const size_t w = write_through(v, v->mid, produced, outbuf, outbytesleft);
-        if (w == failed)
-            return failed; // the input stays before the character
-        count += w + (r == failed ? 0 : r);
-        *inbuf = in;
-        *inbytesleft = in_left;
+    char *in = *inbuf;
+    size_t in_left = *inbytesleft;
+    size_t produced = 0;
+    size_t consumed = 0;
+    size_t r = 0;
+    int err = 0;
+    // Room for one code point, more for a code that stands for two or hex text.
+    for (size_t room = 4;; room *= 2) {
+        char *mid = v->mid;
+        size_t mid_left = room;
+        r = icvh_iconv(v->reader, &in, &in_left, &mid, &mid_left);
+        err = errno;
+        consumed = *inbytesleft - in_left;
+        produced = room - mid_left;
+        if (consumed > 0 || produced > 0 || r != failed || err != E2BIG || room == sizeof v->mid)
+            break;
     }
-    return flush_held(v, outbuf, outbytesleft) ? count : out_of_room();
+    if (consumed == 0 && produced == 0) {
+        errno = r == failed ? err : EIO;
+        return failed;
+    }
+    const size_t w = write_through(v, v->mid, produced, outbuf, outbytesleft);
+    if (w == failed)
+        return failed; // the input stays before the character
+    *inbuf = in;
+    *inbytesleft = in_left;
+    return w + (r == failed ? 0 : r);
 }
 
 // Copy: an illegal sequence at *inbuf that the flags take, replaced.
@@ -186,47 +179,38 @@ size_t copy_fix(icvh_validation *v, char **inbuf, size_t *inbytesleft, char **ou
     return failed;
 }
 
-size_t copy_iconv(icvh_validation *v, char **inbuf, size_t *inbytesleft, char **outbuf,
-                  size_t *outbytesleft)
+// Copy, one step: what the reader takes of the input, or an illegal
+// sequence replaced.
+size_t copy_step(icvh_validation *v, char **inbuf, size_t *inbytesleft, char **outbuf,
+                 size_t *outbytesleft)
 {
-    size_t count = 0;
-    while (*inbytesleft > 0) {
-        if (!flush_held(v, outbuf, outbytesleft))
-            return out_of_room();
-        // The reader writes at most two bytes for each byte it takes.
-        const size_t take = std::min({*inbytesleft, *outbytesleft, sizeof v->mid / 2});
-        if (take == 0) {
-            errno = E2BIG;
-            return failed;
-        }
-        char *in = *inbuf;
-        size_t in_left = take;
-        char *mid = v->mid;
-        size_t mid_left = sizeof v->mid;
-        const size_t r = icvh_iconv(v->reader, &in, &in_left, &mid, &mid_left);
-        const int err = errno;
-        const size_t consumed = take - in_left;
-        memcpy(*outbuf, *inbuf, consumed);
-        *outbuf += consumed, *outbytesleft -= consumed;
-        *inbuf = in, *inbytesleft -= consumed;
-        if (r != failed || consumed > 0)
-            continue;
-        const bool cut_short = err == EINVAL && take == *inbytesleft;
-        if (err == EINVAL && take < *inbytesleft) {
-            errno = E2BIG; // a character longer than the room left
-            return failed;
-        }
-        const bool taken = err == EILSEQ || (cut_short && (v->flags & CVB_LAST_INPUT));
-        if (!taken || (v->flags & illegal_flags) == 0) {
-            errno = err;
-            return failed;
-        }
-        const size_t fixed = copy_fix(v, inbuf, inbytesleft, outbuf, outbytesleft);
-        if (fixed == failed)
-            return failed;
-        count += fixed;
+    // The reader writes at most two bytes for each byte it takes.
+    const size_t take = std::min({*inbytesleft, *outbytesleft, sizeof v->mid / 2});
+    if (take == 0)
+        return out_of_room();
+    char *in = *inbuf;
+    size_t in_left = take;
+    char *mid = v->mid;
+    size_t mid_left = sizeof v->mid;
+    const size_t r = icvh_iconv(v->reader, &in, &in_left, &mid, &mid_left);
+    const int err = errno;
+    const size_t consumed = take - in_left;
+    memcpy(*outbuf, *inbuf, consumed);
+    *outbuf += consumed, *outbytesleft -= consumed;
+    *inbuf = in, *inbytesleft -= consumed;
+    if (r != failed || consumed > 0)
+        return 0;
+    const bool cut_short = err == EINVAL && take == *inbytesleft;
+    if (err == EINVAL && take < *inbytesleft) {
+        errno = E2BIG; // a character longer than the room left
+        return failed;
     }
-    return flush_held(v, outbuf, outbytesleft) ? count : out_of_room();
+    const bool taken = err == EILSEQ || (cut_short && (v->flags & CVB_LAST_INPUT));
+    if (!taken || (v->flags & illegal_flags) == 0) {
+        errno = err;
+        return failed;
+    }
+    return copy_fix(v, inbuf, inbytesleft, outbuf, outbytesleft);
 }
 
 // The end of the input: what the reader holds goes through the writer.
@@ -311,8 +295,17 @@ size_t validation_iconv(icvh_validation *v, char **inbuf, size_t *inbytesleft, c
         errno = EINVAL;
         return failed;
     }
-    return v->copy ? copy_iconv(v, inbuf, inbytesleft, outbuf, outbytesleft)
-                   : chain_iconv(v, inbuf, inbytesleft, outbuf, outbytesleft);
+    size_t count = 0;
+    while (*inbytesleft > 0) {
+        if (!flush_held(v, outbuf, outbytesleft))
+            return out_of_room();
+        const size_t n = v->copy ? copy_step(v, inbuf, inbytesleft, outbuf, outbytesleft)
+                                 : chain_step(v, inbuf, inbytesleft, outbuf, outbytesleft);
+        if (n == failed)
+            return failed;
+        count += n;
+    }
+    return flush_held(v, outbuf, outbytesleft) ? count : out_of_room();
 }
 
 int validation_ctl(icvh_validation *v, int request, void *arg)
