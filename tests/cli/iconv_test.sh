@@ -64,6 +64,8 @@ done <<'CASES'
 00 61 d8 3d | -f UTF-16BE -t UTF-16BE | incomplete character at end of input
 00 00 00 61 00 11 00 00 | -f UTF-32BE -t UTF-32BE | illegal input sequence at byte offset 4
 61 00 00 00 00 d8 00 00 | -f UTF-32LE -t UTF-32LE | illegal input sequence at byte offset 4
+fe ff 00 41 4e 00 20 28 | -f UCS-2BE -t UCS-2BE |
+00 41 d8 00 00 42 | -f UCS-2BE -t UCS-2BE | illegal input sequence at byte offset 2
 CASES
 
 # A long valid file is validated whole, through many calls.
