@@ -12,6 +12,10 @@ if ! command -v iconv >/dev/null; then
 fi
 export GCONV_PATH="$BUILD_DIR/gconv"
 icvconv=$ICVCONV_BIN
+# glibc's iconv cannot load a sanitized adapter: a sanitized build runs
+# icvconv alone, its messages checked.
+with_glibc=1
+[[ -n "${ICV_SANITIZE:-}" ]] && with_glibc=0 && echo "skip: the comparison with glibc's iconv"
 
 # both INPUT_FILE ARGS...: runs both tools; sets $got (icvconv's output hex
 # and status), $want (iconv's) and $err (icvconv's standard error).
@@ -20,9 +24,11 @@ both() {
     shift
     "$icvconv" "$@" "$input" >"$work/icv_out" 2>"$work/icv_err"
     got="$(hex <"$work/icv_out") $?"
+    err=$(cat "$work/icv_err")
+    want=$got
+    ((with_glibc)) || return 0
     iconv "$@" "$input" >"$work/glibc_out" 2>/dev/null
     want="$(hex <"$work/glibc_out") $?"
-    err=$(cat "$work/icv_err")
 }
 
 # input bytes | options | what icvconv says (empty: nothing)
@@ -72,7 +78,8 @@ CASES
 perl -e 'print "a\xe4\xb8\x80\xf0\xa0\x80\xa1\xc3\x8a\xcc\x84" x 50000' >"$work/long.utf8"
 both "$work/long.utf8" -f UTF-8 -t UTF-8
 expect_eq "long UTF-8 validated: as iconv" "$want" "$got"
-iconv -f UTF-8 -t BIG5-HKSCS2008 "$work/long.utf8" >"$work/long.big5"
+((with_glibc)) && iconv -f UTF-8 -t BIG5-HKSCS2008 "$work/long.utf8" >"$work/long.big5"
+((with_glibc)) || perl -e 'print "a\xa4\x40\x9c\x71\x88\x62" x 50000' >"$work/long.big5"
 both "$work/long.big5" -f BIG5-HKSCS2008 -t BIG5-HKSCS2008
 expect_eq "long Big5-HKSCS:2008 validated: as iconv" "$want" "$got"
 cmp -s "$work/icv_out" "$work/long.big5" && pass "long Big5-HKSCS:2008: unchanged" ||
