@@ -1,6 +1,8 @@
 // icvconv: converts files between encodings with a loadable conversion module.
 #include <errno.h>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -167,6 +169,12 @@ public:
             if (e.code().value() == ENOMEM)
                 return out_of_memory();
             complain(e.what());
+            if (e.code().value() == EINVAL && !o_.locale_charset.empty())
+                complain(o_.locale_charset + " is the charset of the locale, taken for " +
+                         (o_.from_given ? "-t"
+                          : o_.to_given ? "-f"
+                                        : "-f and -t") +
+                         " left out; name the encoding with -f and -t (icvconv -l lists them)");
             return exit_trouble;
         }
     }
@@ -235,9 +243,6 @@ private:
             complain(name + ": " + plural(r.replaced, "character", "characters") + " replaced, " +
                      illegal + plural(r.bytes_in, "byte", "bytes") + " in, " +
                      plural(r.bytes_out, "byte", "bytes") + " out");
-        } else if (r.replaced > 0 && !o_.silent && !o_.unmappable_chosen) { // replaced unasked
-            complain(name + ": warning: " + plural(r.replaced, "character", "characters") +
-                     " without an identical form in " + o_.to);
         }
         if (o_.ignore_suffix && !o_.silent && dropped_by(r) > 0)
             complain(name + ": dropped " + plural(dropped_by(r), "character", "characters") +
@@ -257,6 +262,20 @@ int print_version()
     return fflush(stdout) == 0 ? exit_ok : exit_trouble;
 }
 
+// -f or -t left out: the charset of the locale, as iconv takes it
+// (LC_ALL, LC_CTYPE, LANG). The C locale's is ANSI_X3.4-1968, ASCII.
+void take_locale_charset(icvconv::options &o)
+{
+    if (o.from_given && o.to_given)
+        return;
+    setlocale(LC_CTYPE, "");
+    o.locale_charset = nl_langinfo(CODESET);
+    if (!o.from_given)
+        o.from = o.locale_charset;
+    if (!o.to_given)
+        o.to = o.locale_charset;
+}
+
 int run(int argc, char **argv)
 {
     icvconv::options o;
@@ -271,10 +290,15 @@ int run(int argc, char **argv)
         fputs(icvconv::usage_text(), stdout);
         return fflush(stdout) == 0 ? exit_ok : exit_trouble;
     }
+    if (o.brief_usage) {
+        fputs(icvconv::brief_usage_text(), stdout);
+        return fflush(stdout) == 0 ? exit_ok : exit_trouble;
+    }
     if (o.version)
         return print_version();
     if (o.list)
         return list_conversions(o);
+    take_locale_charset(o);
     return converter_run(o).run();
 }
 

@@ -74,10 +74,8 @@ void take_target(options &o, const char *value)
     o.to = name.substr(0, cut);
     if (ignore)
         o.illegal_flags = CVB_ILLEGAL_DROP;
-    if (ignore || translit) {
+    if (ignore || translit)
         o.unmappable_flags = translit ? CVB_TRANSLIT : CVB_NONID_DROP;
-        o.unmappable_chosen = true;
-    }
     o.ignore_suffix = ignore;
 }
 
@@ -95,8 +93,8 @@ enum long_only : int {
     opt_unmappable,
     opt_restore_hex,
     opt_progress,
-    opt_version,
     opt_overwrite,
+    opt_usage,
 };
 
 const option long_options[] = {
@@ -113,7 +111,8 @@ const option long_options[] = {
     {"unmappable", required_argument, nullptr, opt_unmappable},
     {"restore-hex", required_argument, nullptr, opt_restore_hex},
     {"progress", no_argument, nullptr, opt_progress},
-    {"version", no_argument, nullptr, opt_version},
+    {"usage", no_argument, nullptr, opt_usage},
+    {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -127,13 +126,15 @@ options parse_options(int argc, char **argv)
     int c;
     // Options and file names in any order, as GNU tools take them; ':' reports
     // a missing argument.
-    while ((c = getopt_long(argc, argv, ":f:t:o:clsvh", long_options, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, ":f:t:o:clsvhV", long_options, nullptr)) != -1) {
         switch (c) {
         case 'f':
             o.from = without_suffixes(optarg);
+            o.from_given = true;
             break;
         case 't':
             take_target(o, optarg);
+            o.to_given = true;
             break;
         case 'o':
             o.output = optarg;
@@ -141,7 +142,6 @@ options parse_options(int argc, char **argv)
         case 'c':
             o.illegal_flags = CVB_ILLEGAL_DROP;
             o.unmappable_flags = CVB_NONID_DROP;
-            o.unmappable_chosen = true;
             o.ignore_suffix = false;
             break;
         case 'l':
@@ -164,7 +164,6 @@ options parse_options(int argc, char **argv)
             break;
         case opt_unmappable:
             o.unmappable_flags = pick("unmappable", optarg, unmappable_choices);
-            o.unmappable_chosen = true;
             break;
         case opt_restore_hex:
             o.restore_flags = pick("restore-hex", optarg, restore_choices);
@@ -172,16 +171,23 @@ options parse_options(int argc, char **argv)
         case opt_progress:
             o.progress = true;
             break;
-        case opt_version:
+        case 'V':
             o.version = true;
             break;
         case opt_overwrite:
             o.overwrite = true;
             break;
+        case opt_usage:
+            o.brief_usage = true;
+            break;
         case ':':
             throw usage_error{std::string("option '") + argv[optind - 1] +
                               "' requires an argument"};
         default:
+            if (optopt == '?') { // -? asks for help, as in iconv
+                o.help = true;
+                break;
+            }
             if (optopt > 0 && optopt < 256)
                 throw usage_error{std::string("unknown option '-") + static_cast<char>(optopt) +
                                   "'"};
@@ -205,8 +211,8 @@ const char *usage_text()
            "Convert FILEs (or standard input, also for '-') from FROM to TO with a\n"
            "loadable conversion module FROM%TO.so.\n"
            "\n"
-           "  -f, --from-code=NAME    source encoding (default UCS-2BE)\n"
-           "  -t, --to-code=NAME      target encoding (default BIG5-HKSCS2008)\n"
+           "  -f, --from-code=NAME    source encoding (default: the locale's charset)\n"
+           "  -t, --to-code=NAME      target encoding (default: the locale's charset)\n"
            "  -o, --output=FILE       write to FILE, replacing it only on success\n"
            "      --overwrite         with -o, write into a FILE that cannot be replaced\n"
            "                          (other hard links, an owner or group a new file\n"
@@ -216,29 +222,42 @@ const char *usage_text()
            "      --illegal=stop|drop|subst|hex\n"
            "                          illegal input: stop with an error (default), drop it,\n"
            "                          replace it, or write its bytes as IL--XX text\n"
-           "      --unmappable=subst|drop|hex|translit|stop\n"
-           "                          characters without a form in TO: replace them\n"
-           "                          (default), drop them, write NI--XX text,\n"
-           "                          transliterate them, or stop with an error\n"
+           "      --unmappable=stop|subst|drop|hex|translit\n"
+           "                          characters without a form in TO: stop with an\n"
+           "                          error (default), replace them, drop them, write\n"
+           "                          NI--XX text, or transliterate them\n"
            "      --restore-hex=illegal|nonid|all\n"
            "                          turn IL--XX and/or NI--XX text in the input back\n"
            "                          into the bytes it stands for\n"
            "  -c                      drop what cannot be converted (as iconv -c)\n"
            "  -t TO//IGNORE           drop it too, and exit with 1 if anything was dropped\n"
            "  -t TO//TRANSLIT         transliterate characters without a form in TO\n"
-           "  -s, --silent            no warnings (about characters replaced by default)\n"
+           "  -s, --silent            no warnings\n"
            "  -v, --verbose           report characters replaced, illegal input dropped\n"
            "                          or replaced, and bytes in and out\n"
            "      --progress          show progress when standard error is a terminal\n"
-           "  -h, --help              show this help and exit\n"
-           "      --version           show the version and exit\n"
+           "  -h, -?, --help          show this help and exit\n"
+           "      --usage             show a short usage message and exit\n"
+           "  -V, --version           show the version and exit\n"
            "\n"
            "Modules are searched in --module-dir, then in the folders of the\n"
            "colon-separated ICV_MODULE_PATH, then in the installed module folder.\n"
            "Encoding names are taken in any letter case, with the usual aliases\n"
            "(UTF8, UCS2BE, UNICODEBIG, BIG5-HKSCS:2008, ...).\n"
+           "With FROM and TO the same encoding, the input is decoded and encoded\n"
+           "again, which validates it.\n"
            "Exit status: 0 success, 1 input that could not be converted,\n"
            "2 usage, module or input/output errors.\n";
+}
+
+const char *brief_usage_text()
+{
+    return "Usage: icvconv [-clsv?V] [-f NAME] [-t NAME] [-o FILE] [--from-code=NAME]\n"
+           "            [--to-code=NAME] [--list] [--output=FILE] [--overwrite]\n"
+           "            [--module-dir=DIR] [--illegal=stop|drop|subst|hex]\n"
+           "            [--unmappable=stop|subst|drop|hex|translit]\n"
+           "            [--restore-hex=illegal|nonid|all] [--silent] [--verbose]\n"
+           "            [--progress] [--help] [--usage] [--version] [FILE...]\n";
 }
 
 } // namespace icvconv

@@ -76,23 +76,56 @@ std::vector<std::uint32_t> code_points(const std::string &encoding, const std::s
     return cps;
 }
 
-std::string describe(const std::string &encoding, const std::string &bytes)
+std::string as_code_points(const std::vector<std::uint32_t> &cps)
 {
     char buf[16];
     std::string text;
-    const std::vector<std::uint32_t> cps = code_points(encoding, bytes);
-    if (!cps.empty()) {
-        for (std::uint32_t cp : cps) {
-            snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
-            text += (text.empty() ? "" : " ") + std::string(buf);
-        }
-        return text;
+    for (std::uint32_t cp : cps) {
+        snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+        text += (text.empty() ? "" : " ") + std::string(buf);
     }
+    return text;
+}
+
+// The code points that a module into UTF-32BE decodes the bytes into; empty
+// when there is none or it does not take them.
+std::vector<std::uint32_t> decoded(const std::string &encoding, const std::string &bytes,
+                                   const icv::host::open_options &how)
+{
+    try {
+        icv::host::open_options plain = how;
+        plain.flags = 0;
+        icv::host::converter decoder("UTF-32BE", encoding, plain);
+        const char *p = bytes.data();
+        std::size_t left = bytes.size();
+        std::vector<char> out(64);
+        char *o = out.data();
+        std::size_t room = out.size();
+        if (!decoder.convert(p, left, o, room))
+            return {};
+        return code_points("UTF-32BE", std::string(out.data(), out.size() - room));
+    } catch (const icv::host::error &e) {
+        if (e.code().value() == ENOMEM)
+            throw;
+        return {};
+    }
+}
+
+// "U+2028" for a Unicode form; "\x9C\x71 (U+20021)" for another encoding.
+std::string describe(const std::string &encoding, const std::string &bytes,
+                     const icv::host::open_options &how)
+{
+    const std::vector<std::uint32_t> cps = code_points(encoding, bytes);
+    if (!cps.empty())
+        return as_code_points(cps);
+    char buf[8];
+    std::string text;
     for (unsigned char b : bytes) {
         snprintf(buf, sizeof buf, "\\x%02X", b);
         text += buf;
     }
-    return text;
+    const std::vector<std::uint32_t> via_module = decoded(encoding, bytes, how);
+    return via_module.empty() ? text : text + " (" + as_code_points(via_module) + ")";
 }
 
 } // namespace
@@ -117,7 +150,7 @@ stop_point classify_stop(const std::string &to, const std::string &from,
             // Taken: dropped as a character without a form in the target
             // (a failed call's count is lost, but what it took was not illegal).
             sp.unmappable = !s || s.non_identical > 0;
-            sp.character = describe(from, bytes.substr(0, k - left));
+            sp.character = describe(from, bytes.substr(0, k - left), how);
             return sp;
         }
         if (s.error != EINVAL)

@@ -6,12 +6,14 @@
 #include <errno.h>
 #include <stdint.h>
 #include <string.h>
+#include <strings.h>
 
 #include <new>
 #include <string>
 
 #include "translit_fallback.h"
 #include "host_internal.h"
+#include "validation.h"
 
 using icvh_detail::fail;
 using icvh_detail::failf;
@@ -149,10 +151,41 @@ extern "C" ICVH_API icvh_t icvh_open_module(icvh_module *m, unsigned flags)
     return conv;
 }
 
+namespace
+{
+
+bool same_encoding(const char *a, const char *b)
+{
+    return a != nullptr && b != nullptr &&
+           strcasecmp(icvh_canonical_name(a), icvh_canonical_name(b)) == 0;
+}
+
+// An encoding into itself without a module of its own: the validation chain.
+icvh_t open_validation(const char *code, const char *module_dir, unsigned flags)
+{
+    const std::string why_not_module = icvh_error();
+    icvh_validation *v = icvh_detail::validation_open(code, module_dir, flags);
+    if (v == nullptr) {
+        if (errno == EINVAL) // no chain either: the message about the module
+            fail(EINVAL, why_not_module);
+        return nullptr;
+    }
+    icvh_conv *conv = new (std::nothrow) icvh_conv{nullptr, nullptr, nullptr, 0, v};
+    if (conv == nullptr) {
+        icvh_detail::validation_close(v);
+        icvh_detail::fail_out_of_memory();
+    }
+    return conv;
+}
+
+} // namespace
+
 extern "C" ICVH_API icvh_t icvh_open_in(const char *tocode, const char *fromcode,
                                         const char *module_dir, unsigned flags)
 {
     icvh_module *m = icvh_module_find(fromcode, tocode, module_dir);
+    if (m == nullptr && errno == EINVAL && same_encoding(fromcode, tocode))
+        return open_validation(fromcode, module_dir, flags);
     return m ? icvh_open_module(m, flags) : nullptr;
 }
 
@@ -172,6 +205,9 @@ extern "C" ICVH_API size_t icvh_iconv(icvh_t cd, char **inbuf, size_t *inbytesle
         errno = EIO;
         return (size_t)-1;
     }
+    if (cd->validation) // its stages are checked as any handle
+        return icvh_detail::validation_iconv(cd->validation, inbuf, inbytesleft, outbuf,
+                                             outbytesleft);
     const buffer_span in = span_of(inbuf, inbytesleft);
     const buffer_span out = span_of(outbuf, outbytesleft);
     const int caller_errno = errno;
@@ -206,6 +242,10 @@ extern "C" ICVH_API size_t icvh_iconv(icvh_t cd, char **inbuf, size_t *inbytesle
 
 extern "C" ICVH_API const char *icvh_broken(icvh_t cd)
 {
+    if (cd != nullptr && cd->validation != nullptr) {
+        const char *reader = icvh_broken(icvh_detail::validation_reader(cd->validation));
+        return reader ? reader : icvh_broken(icvh_detail::validation_writer(cd->validation));
+    }
     if (cd == nullptr || cd->broken == nullptr)
         return nullptr;
     const int caller_errno = errno;
@@ -225,6 +265,8 @@ extern "C" ICVH_API int icvh_ctl(icvh_t cd, int request, void *arg)
         errno = EINVAL;
         return -1;
     }
+    if (cd->validation)
+        return icvh_detail::validation_ctl(cd->validation, request, arg);
     const icvh_entries &e = cd->module->loaded->entries;
     if (e.icv_iconvctl == nullptr) {
         errno = ENOTSUP;
@@ -235,6 +277,8 @@ extern "C" ICVH_API int icvh_ctl(icvh_t cd, int request, void *arg)
 
 extern "C" ICVH_API icvh_module *icvh_conv_module(icvh_t cd)
 {
+    if (cd != nullptr && cd->validation != nullptr)
+        return icvh_conv_module(icvh_detail::validation_reader(cd->validation));
     return cd ? cd->module : nullptr;
 }
 
@@ -243,6 +287,11 @@ extern "C" ICVH_API int icvh_close(icvh_t cd)
     if (cd == nullptr) {
         errno = EBADF;
         return -1;
+    }
+    if (cd->validation) {
+        icvh_detail::validation_close(cd->validation);
+        delete cd;
+        return 0;
     }
     cd->module->loaded->entries.icv_close(cd->cd);
     icvh_module_close(cd->module);

@@ -25,8 +25,10 @@ struct icvh_module {
     std::string path; // as the caller named it
 };
 
+struct icvh_validation;
+
 struct icvh_conv {
-    icvh_module *module; // owned
+    icvh_module *module; // owned; nullptr for a validation
     void *cd;            // the module's handle
     // How the module broke the conversion contract, after which every call
     // is refused; nullptr while it keeps it.
@@ -34,6 +36,8 @@ struct icvh_conv {
     // Input bytes the module took that no count of characters not converted
     // identically has covered yet: no count may exceed them.
     uint64_t uncounted;
+    // An encoding converted into itself, by a chain of handles (validation.h).
+    icvh_validation *validation = nullptr;
 };
 
 namespace icvh_detail

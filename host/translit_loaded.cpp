@@ -4,6 +4,7 @@
 #include <errno.h>
 
 #include "host_internal.h"
+#include "validation.h"
 #include "icv/generic_iconv.h"
 
 extern "C" ICVH_API int icvh_translit_loaded(icvh_t cd)
@@ -12,6 +13,8 @@ extern "C" ICVH_API int icvh_translit_loaded(icvh_t cd)
         errno = EBADF;
         return -1;
     }
+    if (cd->validation)
+        return icvh_translit_loaded(icvh_detail::validation_writer(cd->validation));
     // Only the engine's modules export it; their handle is a generic_iconv_state.
     if (dlsym(cd->module->loaded->dl, "_generic_iconv") == nullptr) {
         errno = ENOTSUP;

@@ -11,7 +11,7 @@ fi
 
 sample=samples/hello.ucs2be
 out=build/demo/hello.big5hkscs
-build/demo/cli/icvconv -o "$out" "$sample"
+build/demo/cli/icvconv -f UCS-2BE -t BIG5-HKSCS2008 -o "$out" "$sample"
 echo "UCS-2BE input ($sample):"
 xxd -g2 "$sample"
 echo "Big5-HKSCS:2008 output ($out):"

@@ -145,6 +145,13 @@ ICVH_API void icvh_module_close(icvh_module *m);
  * loaded module. NULL on failure with errno set (EINVAL when there is no
  * such conversion, as iconv_open reports; otherwise as icvh_module_load or
  * the module's _icv_open, EIO when that failed without setting errno).
+ *
+ * The same encoding on both sides, without a module FROM%FROM, validates:
+ * the text is decoded and encoded again by a chain of two modules (through
+ * UTF-32BE for Big5-HKSCS:2008; a Unicode form is checked by its module
+ * into Big5-HKSCS:2008 and copied), so that what the decoder rejects or
+ * the encoder cannot write is reported as by any conversion, at the input
+ * offset of its character. icvh_conv_module then gives the reading module.
  */
 ICVH_API icvh_t icvh_open(const char *tocode, const char *fromcode);
 

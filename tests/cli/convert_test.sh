@@ -20,8 +20,8 @@ done <<'CASES'
 00 ca 03 0c 00 ea 03 0c |  | 88 64 88 a5 | 0
 # byte-order marks are consumed anywhere
 fe ff 00 41 fe ff 00 42 fe ff |  | 41 42 | 0
-# a character without a Big5-HKSCS form
-00 41 03 04 00 42 |  | 41 3f 42 | 0
+# a character without a Big5-HKSCS form stops the conversion, as in iconv
+00 41 03 04 00 42 |  | 41 | 1
 00 41 03 04 00 42 | --unmappable=subst | 41 3f 42 | 0
 00 41 03 04 00 42 | --unmappable=drop | 41 42 | 0
 00 41 03 04 00 42 | --unmappable=hex | 41 4e 49 2d 2d 30 33 4e 49 2d 2d 30 34 42 | 0
@@ -62,15 +62,15 @@ expect_eq "incomplete: output before it" "41" "$out"
 expect_eq "incomplete: exit status" "1" "$rc"
 expect_eq "incomplete: message" "icvconv: standard input: incomplete character at end of input" "$err"
 conv 00 41 03 04 03 0c --
-expect_eq "replacement warns with the count" \
-    "icvconv: standard input: warning: 2 characters without an identical form in BIG5-HKSCS2008" "$err"
+expect_eq "unmappable by default: the character and its offset" \
+    "icvconv: standard input: cannot convert U+0304 at byte 2" "$err"
 conv 00 41 03 04 03 0c -- -s
-expect_eq "-s silences the warning" "" "$err"
+expect_eq "-s keeps the error" "icvconv: standard input: cannot convert U+0304 at byte 2" "$err"
 for opt in --unmappable=subst --unmappable=drop -c; do
     conv 00 41 03 04 -- "$opt"
     expect_eq "no warning with $opt" "" "$err"
 done
-conv 00 41 03 04 00 ca 03 04 -- -v
+conv 00 41 03 04 00 ca 03 04 -- -v --unmappable=subst
 expect_eq "-v reports replaced characters and bytes" \
     "icvconv: standard input: 1 character replaced, 8 bytes in, 4 bytes out" "$err"
 conv 00 41 03 04 00 41 -- -v --unmappable=drop
@@ -102,7 +102,7 @@ expect_eq "stop far in: exit status" "1" "$rc"
 # A call that stops has its count taken again: the replaced U+0304 before
 # the illegal unit is counted.
 { perl -e 'print "\0A" x 100000'; bytes 03 04 d8 00; } >"$work/late"
-stdin_file="$work/late" run -v
+stdin_file="$work/late" run -v --unmappable=subst
 expect_eq "illegal far in: the count before it kept" \
     "icvconv: standard input: illegal input sequence at byte offset 200002
 icvconv: standard input: 1 character replaced, 200004 bytes in, 100001 bytes out" "$err"
@@ -111,7 +111,7 @@ icvconv: standard input: 1 character replaced, 200004 bytes in, 100001 bytes out
 while IFS='|' read -r opts want; do
     [[ -z "$opts" ]] && continue
     read -ra args <<<"$opts"
-    conv 00 41 03 04 d8 00 00 42 dc 00 -- -v "${args[@]}"
+    conv 00 41 03 04 d8 00 00 42 dc 00 -- -v --unmappable=subst "${args[@]}"
     expect_eq "-v $opts" "icvconv: standard input: $(trim "$want")" "$err"
 done <<'CASES'
 -c               | 1 character replaced, 2 illegal sequences dropped, 10 bytes in, 2 bytes out
@@ -124,7 +124,7 @@ CASES
 bytes 00 41 00 ca >"$work/one"
 bytes 03 04 00 42 >"$work/two"
 bytes 00 43 >"$work/three"
-stdin_file="$work/three" run -s "$work/one" - "$work/two"
+stdin_file="$work/three" run --unmappable=subst "$work/one" - "$work/two"
 expect_eq "files in order with -" "41 88 66 43 3f 42" "$out"
 expect_eq "files in order: exit status" "0" "$rc"
 bytes 00 41 00 42 d8 00 >"$work/bad"

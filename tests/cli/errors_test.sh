@@ -118,7 +118,7 @@ expect_eq "-- ends the options" "41" "$(hex <"$work/stdout")"
 run --help
 expect_eq "--help: exit status" "0" "$rc"
 expect_has "--help: usage" "Usage: icvconv [-f FROM] [-t TO] [options] [FILE...]" "$(cat "$work/stdout")"
-for opt in --module-dir --illegal=stop --unmappable=subst --restore-hex= --progress -o --overwrite -l -c -s -v; do
+for opt in --module-dir --illegal=stop --unmappable=stop --restore-hex= --progress -o --overwrite -l -c -s -v; do
     expect_has "--help mentions $opt" "$opt" "$(cat "$work/stdout")"
 done
 run --version

@@ -57,7 +57,7 @@ else
 fi
 
 # The installed tool finds the installed library and module by itself.
-"$prefix/bin/icvconv" "$SAMPLES_DIR/hello.ucs2be" >"$work/hello" 2>"$work/stderr"
+"$prefix/bin/icvconv" -f UCS-2BE -t BIG5-HKSCS2008 "$SAMPLES_DIR/hello.ucs2be" >"$work/hello" 2>"$work/stderr"
 expect_eq "installed tool: exit status" "0" "$?"
 if cmp -s "$work/hello" "$SAMPLES_DIR/hello.big5hkscs"; then pass "installed tool: sample"; else
     fail "installed tool: sample"; cat "$work/stderr"; fi

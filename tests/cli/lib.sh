@@ -10,6 +10,17 @@ checks=0
 work=$(mktemp -d "${TMPDIR:-/tmp}/icvconv-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
+# Most tests are about the conversion icvconv was first built for. They run
+# the tool through a script that names UCS-2BE and BIG5-HKSCS2008 before
+# their own options, which come later and win; ICVCONV_BIN is the tool
+# itself, whose -f and -t default to the locale's charset.
+if [[ -n "${ICVCONV:-}" ]]; then
+    ICVCONV_BIN=$ICVCONV
+    ICVCONV=$work/icvconv
+    printf '#!/bin/sh\nexec "%s" -f UCS-2BE -t BIG5-HKSCS2008 "$@"\n' "$ICVCONV_BIN" >"$ICVCONV"
+    chmod +x "$ICVCONV"
+fi
+
 # bytes HEX...: writes the bytes, e.g. bytes 00 41 00 EA
 bytes() { local h; for h in "$@"; do printf "\\x$h"; done; }
 # hex: standard input as lower-case hex pairs separated by spaces

@@ -18,7 +18,7 @@ scenario() {
     local name=$1 want=$2 want_rc=$3
     shift 3
     local total bad=0 n rc
-    FAIL_ALLOC_COUNT="$work/count" LD_PRELOAD="$FAILING_MALLOC" "$ICVCONV" "$@" \
+    FAIL_ALLOC_COUNT="$work/count" LD_PRELOAD="$FAILING_MALLOC" "$ICVCONV_BIN" -f UCS-2BE -t BIG5-HKSCS2008 "$@" \
         >"$work/stdout" 2>"$work/stderr"
     rc=$?
     total=$(cat "$work/count")
@@ -27,7 +27,7 @@ scenario() {
     expect_eq "$name: without failures" "$want $want_rc" "$got $rc"
     for ((n = 1; n <= total; n++)); do
         printf 'previous' >"$work/target"
-        FAIL_ALLOC_AT=$n LD_PRELOAD="$FAILING_MALLOC" "$ICVCONV" "$@" \
+        FAIL_ALLOC_AT=$n LD_PRELOAD="$FAILING_MALLOC" "$ICVCONV_BIN" -f UCS-2BE -t BIG5-HKSCS2008 "$@" \
             >"$work/stdout" 2>"$work/stderr"
         rc=$?
         local err
@@ -50,8 +50,8 @@ scenario() {
     expect_eq "$name: each of $total allocations failing" "0" "$bad"
 }
 
-scenario "to standard output" "41 3f 88 62" 1 "$work/input"
-scenario "-o FILE" "41 3f 88 62 3f 42" 0 -o "$work/target" --illegal=subst -s "$work/input"
+scenario "to standard output" "41 3f 88 62" 1 --unmappable=subst "$work/input"
+scenario "-o FILE" "41 3f 88 62 3f 42" 0 -o "$work/target" --illegal=subst --unmappable=subst "$work/input"
 scenario "-c -v" "41 88 62 42" 0 -c -v "$work/input"
 scenario "--unmappable=stop" "41" 1 --unmappable=stop "$work/input"
 

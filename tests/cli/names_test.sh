@@ -45,7 +45,7 @@ big5hkscs2008//ignore             | 41 42    | 1
 BIG5-HKSCS:2008//TRANSLIT         | 41       | 1
 BIG5-HKSCS2008//TRANSLIT//IGNORE  | 41 42    | 1
 BIG5-HKSCS2008//IGNORE//TRANSLIT  | 41 42    | 1
-BIG5-HKSCS2008//                  | 41 3f    | 1
+BIG5-HKSCS2008//                  | 41       | 1
 CASES
 conv 00 41 03 04 d8 00 00 42 -- -t BIG5-HKSCS2008//IGNORE
 expect_eq "//IGNORE: says what it dropped" \

@@ -219,7 +219,8 @@ expect_eq "closed standard input named '-': exit status, FILE unchanged" "2 prev
 expect_eq "closed standard error: the output only" "0 41 42" "$? $(hex <"$work/target")"
 bytes 00 41 03 04 >"$work/replaced"
 "$ICVCONV" -o "$work/target" "$work/replaced" 2>&-
-expect_eq "closed standard error, a warning: the output only" "0 41 3f" "$? $(hex <"$work/target")"
+expect_eq "closed standard error, an error: its status, FILE unchanged" "1 41 42" \
+    "$? $(hex <"$work/target")"
 "$ICVCONV" "$work/good" 1>&- 2>"$work/stderr"
 expect_eq "closed standard output: exit status" "2" "$?"
 expect_eq "closed standard output: message" "icvconv: standard output: Bad file descriptor" \

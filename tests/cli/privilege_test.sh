@@ -17,7 +17,7 @@ expect_eq "privileged -l --module-dir: refused too" "2" "$?"
 # The same build converts with the installed search path, and the ordinary
 # tool takes the option.
 bytes 00 41 >"$work/a"
-"$ICVCONV_AS_SETUID" "$work/a" >"$work/stdout" 2>&1
+"$ICVCONV_AS_SETUID" -f UCS-2BE -t BIG5-HKSCS2008 "$work/a" >"$work/stdout" 2>&1
 expect_eq "privileged without --module-dir converts" "41" "$(hex <"$work/stdout")"
 "$ICVCONV" --module-dir "$FAKE_MODULE_DIR" -f TEST-IN -t TEST-OUT "$work/plain" >"$work/stdout"
 expect_eq "unprivileged --module-dir" "78 79" "$(hex <"$work/stdout")"

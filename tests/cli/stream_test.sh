@@ -13,8 +13,8 @@ gen() {
     perl -e 'my $u = "\0A\x4e\x00\x00\xca\x03\x04\x03\x04\xfe\xff"; my $c = $u x 4096;
              print $c for 1 .. $ARGV[0] / 4096;' "$1"
 }
-gen 4096 | "$MAXRSS" "$work/small_rss" "$ICVCONV" -v >/dev/null 2>"$work/small_err"
-gen "$units" | "$MAXRSS" "$work/large_rss" "$ICVCONV" -v 2>"$work/large_err" | wc -c >"$work/large_out"
+gen 4096 | "$MAXRSS" "$work/small_rss" "$ICVCONV" -v --unmappable=subst >/dev/null 2>"$work/small_err"
+gen "$units" | "$MAXRSS" "$work/large_rss" "$ICVCONV" -v --unmappable=subst 2>"$work/large_err" | wc -c >"$work/large_out"
 rc=$?
 expect_eq "large input: exit status" "0" "$rc"
 expect_eq "large input: output size" "$((units * 6))" "$(cat "$work/large_out")"

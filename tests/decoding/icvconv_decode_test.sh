@@ -30,7 +30,8 @@ done <<'CASES'
 9c 71 88 62 | -t UTF-16LE | 40 d8 21 dc ca 00 04 03 | 0
 9c 71 88 62 | -t UTF-32BE | 00 02 00 21 00 00 00 ca 00 00 03 04 | 0
 # plane 2 has no UCS-2 form
-41 9c 71 | -t UCS-2BE | 00 41 00 3f | 0
+41 9c 71 | -t UCS-2BE | 00 41 | 1
+41 9c 71 | -t UCS-2BE --unmappable=subst | 00 41 00 3f | 0
 41 9c 71 | -t UCS-2BE --unmappable=drop | 00 41 | 0
 41 9c 71 | -t UCS-2BE --unmappable=hex | 00 41 00 4e 00 49 00 2d 00 2d 00 39 00 43 00 4e 00 49 00 2d 00 2d 00 37 00 31 | 0
 # illegal: 0x80, an unassigned code, a lead byte before a newline
@@ -59,7 +60,8 @@ expect_has "illegal byte: its offset" "illegal input sequence at byte offset 1" 
 conv 41 a4 -- -f BIG5-HKSCS2008 -t UTF-8
 expect_has "lead byte at the end" "incomplete character at end of input" "$err"
 conv 9c 71 -- -f BIG5-HKSCS2008 -t UCS-2BE
-expect_has "plane 2 into UCS-2BE: the warning" "1 character without an identical form in UCS-2BE" "$err"
+expect_eq "plane 2 into UCS-2BE: the error names the code and its character" \
+    "icvconv: standard input: cannot convert \\x9C\\x71 (U+20021) at byte 0" "$err"
 
 # Whatever does not decode, kept as text, is turned back into its bytes.
 sample="$SAMPLES_DIR/undecodable.big5hkscs"

@@ -12,12 +12,13 @@ want="9c 71 87 dc 8f f0 41 88 62 a4 40 3f 0a"
 read -ra forms <<<"${FORMS:?the forms of the composing modules}"
 for form in "${forms[@]}"; do
     [[ $form == UTF-8 ]] || iconv -f UTF-8 -t "$form" "$work/text.UTF-8" >"$work/text.$form"
-    run -s -f "$form" -t BIG5-HKSCS2008 "$work/text.$form"
+    run -s --unmappable=subst -f "$form" -t BIG5-HKSCS2008 "$work/text.$form"
     expect_eq "-f $form: output" "$want" "$out"
     expect_eq "-f $form: exit status" 0 "$rc"
-    # without -s, the one character replaced is reported
+    # by default the character without a form stops the conversion
     run -f "$form" -t BIG5-HKSCS2008 "$work/text.$form"
-    expect_has "-f $form: the replaced character is reported" "1" "$err"
+    expect_has "-f $form: the unmappable character is reported" "cannot convert U+1F600 at byte" "$err"
+    expect_eq "-f $form: what came before it, exit status 1" "${want% 3f 0a} 1" "$out $rc"
 done
 
 # Ill-formed UTF-8: stopped at the first illegal unit, or each maximal
