@@ -2,6 +2,7 @@
 // stops at the same input offset whatever room each call has for output.
 #include <errno.h>
 
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,13 @@ struct validation_case {
     int err;
     std::size_t stopped_at;
 };
+
+// How a case shows in test names and failures (the default prints its bytes,
+// padding included).
+void PrintTo(const validation_case &c, std::ostream *os)
+{
+    *os << c.encoding << " flags " << c.flags << ", " << c.input.size() << " bytes";
+}
 
 class Validation : public ::testing::TestWithParam<validation_case>
 {
