@@ -347,42 +347,37 @@ struct source_text {
         *count = n;
         return (const char *)widened;
     }
-    // In vectors where the CPU has SSE2: g++ does not vectorize these loops
-    // at -O2, with which most interpreters build extensions, and widening
-    // one unit at a time costs about a seventh of the encoding's time.
-    void widen(const Py_UCS1 *s, Py_ssize_t n)
+    // In vectors where the CPU has SSE2: g++ does not vectorize this loop at
+    // -O2, with which most interpreters build extensions, and widening one
+    // unit at a time costs about a seventh of the encoding's time.
+    template <typename Unit> void widen(const Unit *s, Py_ssize_t n)
     {
         Py_ssize_t i = 0;
 #if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        for (; i + 16 <= n; i += 16) {
+        constexpr Py_ssize_t LANES = 16 / sizeof(Unit);
+        for (; i + LANES <= n; i += LANES) {
             const __m128i v = _mm_loadu_si128((const __m128i *)(s + i));
-            const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
-            __m128i *w = (__m128i *)(widened + i);
-            _mm_storeu_si128(w, _mm_unpacklo_epi16(lo, zero));
-            _mm_storeu_si128(w + 1, _mm_unpackhi_epi16(lo, zero));
-            _mm_storeu_si128(w + 2, _mm_unpacklo_epi16(hi, zero));
-            _mm_storeu_si128(w + 3, _mm_unpackhi_epi16(hi, zero));
+            if constexpr (sizeof(Unit) == 1) {
+                const __m128i zero = _mm_setzero_si128();
+                store_widened(_mm_unpacklo_epi8(v, zero), widened + i);
+                store_widened(_mm_unpackhi_epi8(v, zero), widened + i + 8);
+            } else {
+                store_widened(v, widened + i);
+            }
         }
 #endif
         for (; i < n; i++)
             widened[i] = s[i];
     }
-    void widen(const Py_UCS2 *s, Py_ssize_t n)
-    {
-        Py_ssize_t i = 0;
 #if defined(__SSE2__)
+    // Eight 16-bit units as eight 32-bit ones at w.
+    static void store_widened(__m128i units, uint32_t *w)
+    {
         const __m128i zero = _mm_setzero_si128();
-        for (; i + 8 <= n; i += 8) {
-            const __m128i v = _mm_loadu_si128((const __m128i *)(s + i));
-            __m128i *w = (__m128i *)(widened + i);
-            _mm_storeu_si128(w, _mm_unpacklo_epi16(v, zero));
-            _mm_storeu_si128(w + 1, _mm_unpackhi_epi16(v, zero));
-        }
-#endif
-        for (; i < n; i++)
-            widened[i] = s[i];
+        _mm_storeu_si128((__m128i *)w, _mm_unpacklo_epi16(units, zero));
+        _mm_storeu_si128((__m128i *)(w + 4), _mm_unpackhi_epi16(units, zero));
     }
+#endif
 };
 
 PyObject *encode_strict(PyObject *str);
