@@ -18,7 +18,9 @@ NAME = "big5hkscs2008._core"
 # encodings/ and pairs/ build them; translit_path.cpp gets an empty path, so
 # that no outside module is loaded. The fast-path sources, compiled without a
 # module's descriptors, link the entries of all their pairs, and the engine
-# picks a handle's by its two codecs, as in a module.
+# picks a handle's by its two codecs, as in a module. The extension encodes
+# from UTF-32 alone, so UCS-2BE's own fast path is not linked (the decoding
+# fast paths name UCS-2BE among their targets, so its codec is).
 TREE_SOURCES = [
     "generic_iconv/generic_iconv.cpp",
     "generic_iconv/end_of_input.cpp",
@@ -39,7 +41,6 @@ TREE_SOURCES = [
     "pairs/fast_path_list.cpp",
     "pairs/fast_kernel.cpp",
     "pairs/find_code_pairs.cpp",
-    "pairs/ucs2be_to_big5hkscs2008_fast.cpp",
     "pairs/unicode_forms_to_big5hkscs2008_fast.cpp",
     "pairs/big5hkscs2008_to_unicode_forms_fast.cpp",
 ]

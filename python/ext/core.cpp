@@ -4,16 +4,16 @@
  *
  * Each direction opens an engine handle for one pair of codecs, as a module's
  * _icv_open does:
- *   - encoding reads the str's own storage: text of Latin-1 or BMP characters
- *     (PEP 393 kinds 1 and 2) is widened to UCS-2BE a slice at a time (no
- *     codec reads the machine's UCS-2, and UTF-16 would join two lone
- *     surrogates of a str into one character); text with characters beyond
- *     the BMP (kind 4) is read in place as UTF-32 of the machine's byte order.
- *     In both, one source unit is one character of the str, so a stop's
- *     position is the input offset divided by the unit size. Both compose as
- *     the modules of the Unicode forms do (ICV_COMP_COMPOSE_UNCUT: U+FEFF
- *     between a letter and its mark ends the sequence wherever a chunk or a
- *     slice ends), not as the UCS-2BE module does.
+ *   - encoding reads every str as UTF-32 of the machine's byte order: text
+ *     with characters beyond the BMP (PEP 393 kind 4) in place, text of
+ *     Latin-1 or BMP characters (kinds 1 and 2) widened a slice at a time
+ *     into a buffer on the stack (UTF-16 would join two lone surrogates of a
+ *     str into one character). One source unit is one character of the str,
+ *     so a stop's position is the input offset divided by 4, and all text
+ *     takes the Unicode forms' fast path. It composes as the modules of the
+ *     Unicode forms do (ICV_COMP_COMPOSE_UNCUT: U+FEFF between a letter and
+ *     its mark ends the sequence wherever a chunk or a slice ends), not as
+ *     the UCS-2BE module does.
  *   - decoding writes UTF-32 of the machine's byte order, which is the 4-byte
  *     kind of a str: PyUnicode_FromKindAndData narrows it in one pass, and an
  *     error handler's lone surrogates can be stored as they are.
@@ -36,6 +36,10 @@
 #include <string.h>
 
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "generic_iconv/engine_internal.h"
 #include "icv/big5hkscs2008.h"
@@ -72,6 +76,12 @@ generic_iconv_state *open_handle(const encoding_desc *from, const encoding_desc 
     return st;
 }
 
+// The encoding handle: every str is read as UTF-32 of the machine's order.
+generic_iconv_state *open_encoding_handle()
+{
+    return open_handle(&utf32_native_desc, &big5hk2008_desc, ICV_COMP_COMPOSE_UNCUT, 0);
+}
+
 void close_handle(generic_iconv_state *st)
 {
     if (st != NULL) {
@@ -90,7 +100,7 @@ void reset_handle(generic_iconv_state *st)
 // The pairs of one-shot conversions. Opening a handle costs more than
 // converting a short string, so each keeps one handle between calls (taken
 // and given back under the GIL; a call that finds it taken opens another).
-enum pair_id { PAIR_UCS2_BIG5, PAIR_UTF32_BIG5, PAIR_BIG5_UTF32, PAIR_COUNT };
+enum pair_id { PAIR_UTF32_BIG5, PAIR_BIG5_UTF32, PAIR_COUNT };
 generic_iconv_state *spare_handles[PAIR_COUNT];
 
 // A handle of the pair for one call, back in reserve when the scope ends.
@@ -101,13 +111,9 @@ struct pair_handle {
     explicit pair_handle(pair_id p) : pair(p), st(spare_handles[p])
     {
         spare_handles[p] = NULL;
-        if (st == NULL) {
-            if (p == PAIR_BIG5_UTF32)
-                st = open_handle(&big5hk2008_desc, &utf32_native_desc, 1, 0);
-            else
-                st = open_handle(p == PAIR_UCS2_BIG5 ? &ucs2be_desc : &utf32_native_desc,
-                                 &big5hk2008_desc, ICV_COMP_COMPOSE_UNCUT, 0);
-        }
+        if (st == NULL)
+            st = p == PAIR_BIG5_UTF32 ? open_handle(&big5hk2008_desc, &utf32_native_desc, 1, 0)
+                                      : open_encoding_handle();
     }
     ~pair_handle()
     {
@@ -309,22 +315,21 @@ PyObject *call_handler(error_handler &h, Py_ssize_t length, Py_ssize_t *newpos, 
 
 // --- encoding ------------------------------------------------------------
 
-// A str as the encoding handle reads it: text of kind 4 in place, other text
-// widened to UCS-2BE a slice at a time, into a buffer that stays in cache.
+// A str as the encoding handle reads it, UTF-32 of the machine's order: text
+// of kind 4 in place, other text widened a slice at a time, into a buffer
+// that stays in cache.
 struct source_text {
-    static constexpr Py_ssize_t SLICE = 8192; // characters
+    static constexpr Py_ssize_t SLICE = 4096; // characters: 16 KiB on the stack
+    static constexpr size_t unit = 4;         // bytes per character as the handle reads it
     PyObject *str;
     int kind;
     Py_ssize_t length;
-    size_t unit; // bytes per character of the str
-    unsigned char widened[SLICE * 2];
+    uint32_t widened[SLICE];
 
     explicit source_text(PyObject *s)
-        : str(s), kind(PyUnicode_KIND(s)), length(PyUnicode_GET_LENGTH(s)),
-          unit(kind == PyUnicode_4BYTE_KIND ? 4 : 2)
+        : str(s), kind(PyUnicode_KIND(s)), length(PyUnicode_GET_LENGTH(s))
     {
     }
-    const encoding_desc *desc() const { return unit == 2 ? &ucs2be_desc : &utf32_native_desc; }
 
     // The characters from `start` on, as the handle reads them; sets *count
     // to the number given.
@@ -335,23 +340,44 @@ struct source_text {
             return (const char *)(PyUnicode_4BYTE_DATA(str) + start);
         }
         const Py_ssize_t n = length - start < SLICE ? length - start : SLICE;
-        unsigned char *out = widened;
-        if (kind == PyUnicode_1BYTE_KIND) {
-            const Py_UCS1 *s = PyUnicode_1BYTE_DATA(str) + start;
-            for (Py_ssize_t i = 0; i < n; i++) {
-                out[2 * i] = 0;
-                out[2 * i + 1] = s[i];
-            }
-        } else {
-            const Py_UCS2 *s = PyUnicode_2BYTE_DATA(str) + start;
-            for (Py_ssize_t i = 0; i < n; i++) {
-                out[2 * i] = (unsigned char)(s[i] >> 8);
-                out[2 * i + 1] = (unsigned char)s[i];
-            }
-        }
+        if (kind == PyUnicode_1BYTE_KIND)
+            widen(PyUnicode_1BYTE_DATA(str) + start, n);
+        else
+            widen(PyUnicode_2BYTE_DATA(str) + start, n);
         *count = n;
         return (const char *)widened;
     }
+    // In vectors where the CPU has SSE2: g++ does not vectorize this loop at
+    // -O2, with which most interpreters build extensions, and widening one
+    // unit at a time costs about a seventh of the encoding's time.
+    template <typename Unit> void widen(const Unit *s, Py_ssize_t n)
+    {
+        Py_ssize_t i = 0;
+#if defined(__SSE2__)
+        constexpr Py_ssize_t LANES = 16 / sizeof(Unit);
+        for (; i + LANES <= n; i += LANES) {
+            const __m128i v = _mm_loadu_si128((const __m128i *)(s + i));
+            if constexpr (sizeof(Unit) == 1) {
+                const __m128i zero = _mm_setzero_si128();
+                store_widened(_mm_unpacklo_epi8(v, zero), widened + i);
+                store_widened(_mm_unpackhi_epi8(v, zero), widened + i + 8);
+            } else {
+                store_widened(v, widened + i);
+            }
+        }
+#endif
+        for (; i < n; i++)
+            widened[i] = s[i];
+    }
+#if defined(__SSE2__)
+    // Eight 16-bit units as eight 32-bit ones at w.
+    static void store_widened(__m128i units, uint32_t *w)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128((__m128i *)w, _mm_unpacklo_epi16(units, zero));
+        _mm_storeu_si128((__m128i *)(w + 4), _mm_unpackhi_epi16(units, zero));
+    }
+#endif
 };
 
 PyObject *encode_strict(PyObject *str);
@@ -452,7 +478,7 @@ bool encode_text(generic_iconv_state *st, source_text &text, error_handler &h, b
 PyObject *encode_with(PyObject *str, error_handler &h)
 {
     source_text text(str);
-    pair_handle handle(text.unit == 2 ? PAIR_UCS2_BIG5 : PAIR_UTF32_BIG5);
+    pair_handle handle(PAIR_UTF32_BIG5);
     if (handle.st == NULL)
         return NULL;
     buffer out;
@@ -705,34 +731,21 @@ PyObject *core_decode(PyObject *, PyObject *args, PyObject *kwargs)
 constexpr uint64_t STATE_BASE = 0x110000;
 
 struct Encoder {
-    PyObject_HEAD generic_iconv_state *ucs2; // for Latin-1 and BMP text
-    generic_iconv_state *utf32;              // for text beyond the BMP
+    PyObject_HEAD generic_iconv_state *st; // opened at first use
 };
 
-// The handle for text's pair, opened at first use; what waits in the other
-// handle moves over, so that a composition spans chunks of either kind.
-generic_iconv_state *encoder_handle(Encoder *self, const source_text &text)
+// The encoder's handle, opened at first use; NULL with a Python error set.
+generic_iconv_state *encoder_handle(Encoder *self)
 {
-    generic_iconv_state **mine = text.unit == 2 ? &self->ucs2 : &self->utf32;
-    generic_iconv_state *other = text.unit == 2 ? self->utf32 : self->ucs2;
-    if (*mine == NULL &&
-        (*mine = open_handle(text.desc(), &big5hk2008_desc, ICV_COMP_COMPOSE_UNCUT, 0)) == NULL)
-        return NULL;
-    uint32_t waiting[ICV_WAITING_MAX];
-    if (other != NULL) {
-        if (const size_t n = icv_waiting_incs(other, waiting)) {
-            icv_set_waiting_incs(*mine, waiting, n);
-            icv_set_waiting_incs(other, NULL, 0);
-        }
-    }
-    return *mine;
+    if (self->st == NULL)
+        self->st = open_encoding_handle();
+    return self->st;
 }
 
 void Encoder_dealloc(Encoder *self)
 {
     PyTypeObject *type = Py_TYPE(self);
-    close_handle(self->ucs2);
-    close_handle(self->utf32);
+    close_handle(self->st);
     type->tp_free((PyObject *)self);
     Py_DECREF(type);
 }
@@ -746,10 +759,10 @@ PyObject *Encoder_encode(Encoder *self, PyObject *args, PyObject *kwargs)
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "U|zp:encode", (char **)keywords, &str, &errors,
                                      &final))
         return NULL;
-    source_text text(str);
-    generic_iconv_state *st = encoder_handle(self, text);
+    generic_iconv_state *st = encoder_handle(self);
     if (st == NULL)
         return NULL;
+    source_text text(str);
     error_handler h(errors);
     buffer out;
     if (!encode_text(st, text, h, final != 0, out, false)) {
@@ -761,19 +774,15 @@ PyObject *Encoder_encode(Encoder *self, PyObject *args, PyObject *kwargs)
 
 PyObject *Encoder_reset(Encoder *self, PyObject *)
 {
-    if (self->ucs2)
-        reset_handle(self->ucs2);
-    if (self->utf32)
-        reset_handle(self->utf32);
+    if (self->st)
+        reset_handle(self->st);
     Py_RETURN_NONE;
 }
 
 PyObject *Encoder_getstate(Encoder *self, PyObject *)
 {
     uint32_t waiting[ICV_WAITING_MAX];
-    size_t n = self->ucs2 ? icv_waiting_incs(self->ucs2, waiting) : 0;
-    if (n == 0 && self->utf32)
-        n = icv_waiting_incs(self->utf32, waiting);
+    const size_t n = self->st ? icv_waiting_incs(self->st, waiting) : 0;
     uint64_t state = 0;
     if (n > 0) {
         for (size_t i = n; i-- > 0;)
@@ -812,11 +821,10 @@ PyObject *Encoder_setstate(Encoder *self, PyObject *arg)
     }
     Encoder_reset(self, NULL);
     if (n > 0) {
-        generic_iconv_state **st = self->ucs2 ? &self->ucs2 : &self->utf32;
-        if (*st == NULL && (*st = open_handle(&utf32_native_desc, &big5hk2008_desc,
-                                              ICV_COMP_COMPOSE_UNCUT, 0)) == NULL)
+        generic_iconv_state *st = encoder_handle(self);
+        if (st == NULL)
             return NULL;
-        icv_set_waiting_incs(*st, waiting, n);
+        icv_set_waiting_incs(st, waiting, n);
     }
     Py_RETURN_NONE;
 }

@@ -107,6 +107,40 @@ class Registration(unittest.TestCase):
                              text.replace("\u00ff", ""))
             self.assertEqual(spans, [shift + 6 * i + 5 for i in range(9000)])
 
+    def test_narrow_text_at_slice_ends(self):
+        # Latin-1 and BMP text is widened a slice at a time for the encoder: a
+        # letter that waits, lone surrogates and characters without a code at
+        # and next to a slice's end come out as anywhere else, with the same
+        # spans. (text after the run, errors, bytes after the run's, spans)
+        cases = [
+            ("\u00ca", "strict", b"\x88f", []),
+            ("\u00caa", "strict", b"\x88fa", []),
+            ("\u00ea\u00ff", "record", b"\x88\xa7", [1]),
+            ("\u00ea\u030c", "strict", b"\x88\xa5", []),
+            ("\u00ca\ufeff\u0304", "replace", b"\x88f?", []),
+            ("\udc80\u4e2d", "surrogateescape", b"\x80\xa4\xa4", []),
+            ("\ud800\udc00", "record", b"", [0, 1]),
+            ("\u00ca\udfff\u0304", "record", b"\x88f", [1, 2]),
+        ]
+        spans = []
+
+        def record(exc):
+            spans.append((exc.start, exc.end, exc.object[exc.start:exc.end]))
+            return ("", exc.end)
+
+        codecs.register_error("test-slice-ends", record)
+        for run, run_code in (("a", b"a"), ("\u4e2d", b"\xa4\xa4")):
+            for before in range(8188, 8197):
+                for tail, errors, expected, at in cases:
+                    text = run * before + tail
+                    with self.subTest(run=ascii(run), before=before, tail=ascii(tail)):
+                        spans.clear()
+                        errors = "test-slice-ends" if errors == "record" else errors
+                        self.assertEqual(text.encode("big5hkscs2008", errors),
+                                         run_code * before + expected)
+                        self.assertEqual(spans, [(before + i, before + i + 1, text[before + i])
+                                                 for i in at])
+
 
 class Incremental(unittest.TestCase):
     def test_encoder_at_every_split_point(self):
