@@ -1,6 +1,6 @@
 // icv_profile_driver: converts one input once through the module's entry points,
 // for callgrind. Only profiled_conversion (the calls between open and close) is
-// meant to be collected: profile.sh passes --toggle-collect=profiled_conversion.
+// meant to be collected: scripts/bench-profile.sh passes --toggle-collect=profiled_conversion.
 //
 //   icv_profile_driver [real_text|zipf_cjk|ascii|random_mapped] [chars] [out_buffer]
 //

@@ -1,5 +1,5 @@
 // icv_bench_text: writes one of the benchmark's texts to standard output in a
-// given form, for the command-line comparison (compare_tools.sh).
+// given form, for the command-line comparison (scripts/bench-tools.sh).
 //
 //   icv_bench_text FORM [real_text|zipf_cjk|ascii|random_mapped] [chars]
 //     FORM: UCS-2BE, UTF-8, UTF-16BE, UTF-16LE, UTF-32BE, UTF-32LE or BIG5-HKSCS2008

@@ -22,7 +22,7 @@ rest=(pkg-config python3 git
       man-db
       # glibc's locale sources, which the transliteration data is derived from
       locales
-      # ICU's uconv and GNU time, for bench/compare_tools.sh
+      # ICU's uconv and GNU time, for scripts/bench-tools.sh
       icu-devtools time
       # The real clients of the tests: vim and gettext's msgconv through the gconv adapter
       vim gettext

@@ -104,7 +104,7 @@ run_stage() {
       # All tests, the sweeps too (sampled): -LE with a label no test has.
       ICV_SWEEP_SAMPLE=$valgrind_sweep_sample \
         python3 tests/reliability/run-valgrind.py build/default -LE '^$' ;;
-    fuzz) fuzz/run-campaign.sh 60 ;;
+    fuzz) scripts/fuzz-campaign.sh 60 ;;
     python) scripts/test-python.sh ;;
     packages) scripts/test-packages.sh ;;
   esac

@@ -5,7 +5,7 @@
 # wall-clock time of the repetitions, throughput, peak resident memory, the
 # ratios, and whether the outputs agree with icvconv's.
 #
-#   bench/compare_tools.sh [build dir] [MB] [repetitions]
+#   scripts/bench-tools.sh [build dir] [MB] [repetitions]
 #     build dir:   a build with ICV_BUILD_BENCH=ON (default: build/release beside this folder)
 #     MB:          size of each input file, 10^6 bytes (default 200)
 #     repetitions: runs of each tool per direction, interleaved (default 5)
@@ -26,10 +26,10 @@ modules="$build/modules"
 
 for tool in iconv uconv /usr/bin/time; do
   command -v "$tool" >/dev/null ||
-    { echo "compare_tools.sh: $tool is missing (scripts/setup-debian.sh installs it)" >&2; exit 1; }
+    { echo "bench-tools.sh: $tool is missing (scripts/setup-debian.sh installs it)" >&2; exit 1; }
 done
 for f in "$icvconv" "$text_writer"; do
-  [ -x "$f" ] || { echo "compare_tools.sh: build $f first (cmake --build $build)" >&2; exit 1; }
+  [ -x "$f" ] || { echo "bench-tools.sh: build $f first (cmake --build $build)" >&2; exit 1; }
 done
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/icv-compare.XXXXXX")"
@@ -74,7 +74,7 @@ run() {
   local start end
   start=$EPOCHREALTIME
   if ! /usr/bin/time -f %M -o "$work/rss" "$@" > "$work/out.$label" 2> "$work/err.$label"; then
-    echo "compare_tools.sh: $label failed: $*" >&2
+    echo "bench-tools.sh: $label failed: $*" >&2
     cat "$work/err.$label" >&2
     exit 1
   fi

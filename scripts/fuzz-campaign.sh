@@ -2,7 +2,7 @@
 # Builds the fuzz target with the fuzz preset and fuzzes it for the given
 # number of seconds, starting from the committed seeds in fuzz/corpus.
 #
-#   fuzz/run-campaign.sh <seconds> [libFuzzer options...]
+#   scripts/fuzz-campaign.sh <seconds> [libFuzzer options...]
 #
 # Inputs the campaign finds go to build/fuzz/campaign/corpus (the committed
 # seeds are not touched); an input that breaks a rule is written to

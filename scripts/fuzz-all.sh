@@ -2,10 +2,10 @@
 # A fuzzing campaign for the record: builds the fuzz preset and runs the
 # libFuzzer target (which drives every module's pair) with <workers>
 # processes for <seconds>, from the committed seeds, through
-# fuzz/run-campaign.sh; then prints the total executions, the rate and each
+# scripts/fuzz-campaign.sh; then prints the total executions, the rate and each
 # finding.
 #
-#   tests/soak/fuzz-all.sh <workers> <seconds> [libFuzzer options...]
+#   scripts/fuzz-all.sh <workers> <seconds> [libFuzzer options...]
 #
 # libFuzzer's whole output goes to build/fuzz/campaign/fuzz-all.log; the
 # inputs it finds to build/fuzz/campaign/corpus, so that a later campaign
@@ -19,10 +19,10 @@ if [ $# -lt 2 ] || ! [[ $1 =~ ^[1-9][0-9]*$ && $2 =~ ^[1-9][0-9]*$ ]]; then
 fi
 workers=$1 seconds=$2
 shift 2
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/.."
 
 work=build/fuzz/campaign
-fuzzer=build/fuzz/fuzz/icv_split_fuzzer # as fuzz/run-campaign.sh builds it
+fuzzer=build/fuzz/fuzz/icv_split_fuzzer # as scripts/fuzz-campaign.sh builds it
 log=$work/fuzz-all.log
 mkdir -p "$work/findings"
 started=$(mktemp) # findings newer than this file are this campaign's
@@ -30,7 +30,7 @@ trap 'rm -f "$started"' EXIT
 
 echo "campaign: $workers workers, $seconds s; log $log"
 status=0
-ICV_FUZZ_WORKERS=$workers fuzz/run-campaign.sh "$seconds" "$@" >"$log" 2>&1 || status=$?
+ICV_FUZZ_WORKERS=$workers scripts/fuzz-campaign.sh "$seconds" "$@" >"$log" 2>&1 || status=$?
 
 # Fork mode: "#<execs>: cov: ... time: <s>s ..."; one process: "Done <execs> runs in <s> second(s)".
 execs='' secs=''

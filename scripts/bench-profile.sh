@@ -4,7 +4,7 @@
 # instructions, branch mispredictions, D1 and LL misses, and the top functions.
 # Only the conversion calls between open and close are collected.
 #
-#   bench/profile.sh [build dir] [input kind] [chars]
+#   scripts/bench-profile.sh [build dir] [input kind] [chars]
 #     build dir:  a build with ICV_BUILD_BENCH=ON (default: build-bench beside this script's folder)
 #     input kind: real_text (default), zipf_cjk, ascii, random_mapped
 #     chars:      length of a synthetic input (default 524288); the real text is used whole
@@ -21,8 +21,8 @@ driver="$build/bench/icv_profile_driver"
 out_dir="$build/profile"
 mkdir -p "$out_dir"
 
-command -v valgrind >/dev/null || { echo "profile.sh: valgrind is not installed" >&2; exit 1; }
-[ -x "$driver" ] || { echo "profile.sh: build icv_profile_driver first: cmake --build $build --target icv_profile_driver" >&2; exit 1; }
+command -v valgrind >/dev/null || { echo "bench-profile.sh: valgrind is not installed" >&2; exit 1; }
+[ -x "$driver" ] || { echo "bench-profile.sh: build icv_profile_driver first: cmake --build $build --target icv_profile_driver" >&2; exit 1; }
 
 # label and module file of each variant that exists
 variants=("fast:$build/modules/UCS-2BE%BIG5-HKSCS2008.so")
