@@ -21,7 +21,9 @@
 #   GLIBC    glibc's own name of the form, for a step straight into it (GCONV_LAST):
 #            the name glibc's aliases lead to (UTF-8// is an alias of ISO-10646/UTF8/,
 #            and iconvconfig crashes on a module line that names the alias)
-#   ALIASES  other names users type for it (matched without regard to case)
+#   ALIASES  other names users type for it, matched without regard to case
+#            and to the separators '-', '_' and ':' (so "big5_hkscs_2008" is
+#            BIG5-HKSCS2008 without an alias of its own)
 icv_form(UCS-2BE        DESC ucs2be_desc     UNIT 2 ORDER big    LENGTH fixed MAX 2 GCONV UNICODEBIG//
          ALIASES UCS2BE UNICODEBIG)
 icv_form(UTF-8          DESC utf8_desc       UNIT 1 ORDER none   LENGTH utf8  MAX 4
@@ -35,7 +37,7 @@ icv_form(UTF-32BE       DESC utf32be_desc    UNIT 4 ORDER big    LENGTH fixed MA
 icv_form(UTF-32LE       DESC utf32le_desc    UNIT 4 ORDER little LENGTH fixed MAX 4 GCONV INTERNAL
          GLIBC UTF-32LE// ALIASES UTF32LE)
 icv_form(BIG5-HKSCS2008 DESC big5hk2008_desc UNIT 1 ORDER none   LENGTH big5  MAX 2 GCONV BIG5-HKSCS2008//
-         ALIASES BIG5HKSCS2008 BIG5-HKSCS:2008)
+         ALIASES BIG5-HKSCS:2008 BIG5HKSCS2008 BIG5-HKSCS BIG5HKSCS)
 
 # icv_pair(<from> <to> COMPOSITION <0|1|2> [FAST_PATH <source>] [TABLES <target>...] [GCONV]
 #          [GCONV_LAST])

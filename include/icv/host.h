@@ -83,10 +83,11 @@ ICVH_API const char *icvh_error(void);
 
 /*
  * The name that modules carry in their file names for the encoding `name`,
- * in any ASCII letter case: "UCS-2BE" for UCS-2BE, UCS2BE and UNICODEBIG;
- * "UTF-8" for UTF-8 and UTF8; "UTF-16BE", "UTF-16LE", "UTF-32BE" and
- * "UTF-32LE" for those names with or without the hyphen; "BIG5-HKSCS2008"
- * for BIG5-HKSCS2008, BIG5HKSCS2008 and BIG5-HKSCS:2008. Any other name is
+ * in any ASCII letter case and with or without the separators '-', '_' and
+ * ':': "UCS-2BE" for UCS-2BE, UCS2BE and UNICODEBIG; "UTF-8" for UTF-8 and
+ * UTF8; "UTF-16BE", "UTF-16LE", "UTF-32BE" and "UTF-32LE" for those names;
+ * "BIG5-HKSCS2008" for BIG5-HKSCS2008, Big5-HKSCS:2008, big5-hkscs-2008,
+ * BIG5-HKSCS and BIG5HKSCS (the only Big5-HKSCS here). Any other name is
  * returned as it is (a static string or `name`; NULL for NULL).
  */
 ICVH_API const char *icvh_canonical_name(const char *name);
