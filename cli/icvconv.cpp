@@ -84,14 +84,23 @@ void print_names(const std::vector<found_module> &modules)
         encodings.insert(icvh_canonical_name(m.from.c_str()));
         encodings.insert(icvh_canonical_name(m.to.c_str()));
     }
+    std::set<std::string> marked; // UTF-16: a line of its own once both its orders are there
     for (const icv_table::form &f : icv_table::forms) {
-        if (!encodings.erase(f.name))
+        if (!encodings.count(f.name))
             continue;
         std::string line = f.name;
         for (const char *const *alias = f.aliases; *alias != nullptr; ++alias)
             line += std::string(", ") + *alias;
+        if (f.order == icv_table::host_byte_order)
+            for (const char *const *alias = f.host_aliases; *alias != nullptr; ++alias)
+                line += std::string(", ") + *alias;
         puts(line.c_str());
+        for (const char *const *name = f.marked; *name != nullptr; ++name)
+            if (!marked.insert(*name).second)
+                puts(*name);
     }
+    for (const icv_table::form &f : icv_table::forms)
+        encodings.erase(f.name);
     for (const std::string &other : encodings)
         puts(other.c_str());
 }
@@ -226,13 +235,28 @@ public:
     }
 
 private:
-    std::string stop_message(const std::string &name, const icvconv::transcode_result &r) const
+    // The encoding the module that stopped reads: for UTF-16 or UTF-32 the
+    // byte order their mark chose.
+    std::string source_read(const icv::host::converter &conv) const
+    {
+        const icvh_module *m = icvh_conv_module(conv.native_handle());
+        const char *path = m ? icvh_module_path(m) : nullptr;
+        if (path == nullptr)
+            return o_.from;
+        const char *file = strrchr(path, '/');
+        const std::string module = file ? file + 1 : path;
+        const std::size_t sep = module.find('%');
+        return sep == std::string::npos ? o_.from : module.substr(0, sep);
+    }
+
+    std::string stop_message(const std::string &name, const icvconv::transcode_result &r,
+                             const icv::host::converter &conv) const
     {
         const std::string at = std::to_string(r.offset);
         if (o_.behavior_flags() & CVB_NONID_STOP) {
             try {
-                const icvconv::stop_point sp =
-                    icvconv::classify_stop(o_.to, o_.from, how_, o_.restore_flags, r.stop_bytes);
+                const icvconv::stop_point sp = icvconv::classify_stop(
+                    o_.to, source_read(conv), how_, o_.restore_flags, r.stop_bytes);
                 if (sp.unmappable)
                     return name + ": cannot convert " + sp.character + " at byte " + at;
             } catch (const icv::host::error &e) {
@@ -260,7 +284,7 @@ private:
             status = exit_ok;
             break;
         case transcode_result::stopped:
-            complain(stop_message(name, r));
+            complain(stop_message(name, r, conv));
             status = exit_unconvertible;
             break;
         case transcode_result::incomplete:

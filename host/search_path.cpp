@@ -49,6 +49,7 @@ namespace
 {
 
 constexpr const char module_suffix[] = ".so";
+using icv_table::host_byte_order;
 constexpr char name_separator = '%';
 
 bool valid_name(const char *name)
@@ -204,21 +205,6 @@ std::string spelling_key(const char *name)
     return key;
 }
 
-bool same_spelling(const char *a, const char *b)
-{
-    for (;;) {
-        while (is_spelling_separator(*a))
-            ++a;
-        while (is_spelling_separator(*b))
-            ++b;
-        if (*a == '\0' || *b == '\0')
-            return *a == *b;
-        if (tolower(static_cast<unsigned char>(*a)) != tolower(static_cast<unsigned char>(*b)))
-            return false;
-        ++a, ++b;
-    }
-}
-
 // Edits (insert, remove, replace a character) from one key to the other.
 size_t edit_distance(const std::string &a, const std::string &b)
 {
@@ -284,6 +270,21 @@ std::string unknown_name_hint(const char *name, const std::set<std::string> &enc
 
 } // namespace
 
+bool icvh_detail::same_spelling(const char *a, const char *b)
+{
+    for (;;) {
+        while (is_spelling_separator(*a))
+            ++a;
+        while (is_spelling_separator(*b))
+            ++b;
+        if (*a == '\0' || *b == '\0')
+            return *a == *b;
+        if (tolower(static_cast<unsigned char>(*a)) != tolower(static_cast<unsigned char>(*b)))
+            return false;
+        ++a, ++b;
+    }
+}
+
 std::vector<std::string> icvh_detail::search_dirs(const char *module_dir)
 {
     std::vector<std::string> dirs;
@@ -332,11 +333,15 @@ extern "C" ICVH_API const char *icvh_canonical_name(const char *name)
     // The names iconv users type for the forms modules are built for, each
     // with the name those modules carry in their file names.
     for (const icv_table::form &f : icv_table::forms) {
-        if (same_spelling(name, f.name))
+        if (icvh_detail::same_spelling(name, f.name))
             return f.name;
         for (const char *const *alias = f.aliases; *alias != nullptr; ++alias)
-            if (same_spelling(name, *alias))
+            if (icvh_detail::same_spelling(name, *alias))
                 return f.name;
+        if (f.order == host_byte_order)
+            for (const char *const *alias = f.host_aliases; *alias != nullptr; ++alias)
+                if (icvh_detail::same_spelling(name, *alias))
+                    return f.name;
     }
     return name;
 }
