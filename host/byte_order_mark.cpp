@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <string.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -21,6 +22,9 @@ struct icvh_marked {
     // Reading: the input starts here, where a mark may choose the order.
     // Writing: the mark goes before the next bytes written.
     bool at_start;
+    // Writing: the module writes the other order, turned into the host's
+    // here (the validation of the other order, for UTF-16 into UTF-16).
+    bool swap_units;
 };
 
 namespace
@@ -45,10 +49,13 @@ bool names_form(const icv_table::form &f, const char *name)
     return false;
 }
 
-icvh_marked *fresh(icvh_t host_order, icvh_t other_order, const icv_table::form &f)
+// The handle over the modules; nullptr, with them closed, when it cannot be made.
+icvh_t fresh(icvh_t host_order, icvh_t other_order, const icv_table::form &f, bool swap_units)
 {
     icvh_marked *m = new (std::nothrow) icvh_marked{};
-    if (m == nullptr) {
+    icvh_conv *conv = m ? new (std::nothrow) icvh_conv{nullptr, nullptr, nullptr, 0} : nullptr;
+    if (conv == nullptr) {
+        delete m;
         icvh_close(host_order);
         if (other_order != nullptr)
             icvh_close(other_order);
@@ -63,12 +70,21 @@ icvh_marked *fresh(icvh_t host_order, icvh_t other_order, const icv_table::form 
                host_byte_order == icv_table::byte_order::little ? icv_table::byte_order::big
                                                                 : icv_table::byte_order::little);
     m->at_start = true;
-    return m;
+    m->swap_units = swap_units;
+    conv->marked = m;
+    return conv;
+}
+
+// Each unit of `len` bytes at `p` in the other byte order.
+void swap_units(char *p, size_t len, size_t unit)
+{
+    for (size_t at = 0; at + unit <= len; at += unit)
+        std::reverse(p + at, p + at + unit);
 }
 
 // The message of the module's conversion that failed to open, said of the
 // names the caller gave.
-icvh_marked *no_conversion(const char *tocode, const char *fromcode)
+icvh_t no_conversion(const char *tocode, const char *fromcode)
 {
     if (errno == EINVAL)
         icvh_detail::fail(EINVAL, std::string("no conversion from ") + fromcode + " to " + tocode +
@@ -93,8 +109,8 @@ bool icvh_detail::marked_name(const char *name, const char **host_order, const c
     return true;
 }
 
-icvh_marked *icvh_detail::marked_open(const char *tocode, const char *fromcode,
-                                      const char *module_dir, unsigned flags)
+icvh_t icvh_detail::marked_open(const char *tocode, const char *fromcode, const char *module_dir,
+                                unsigned flags)
 {
     const char *host = nullptr, *other = nullptr;
     if (marked_name(fromcode, &host, &other)) {
@@ -102,20 +118,29 @@ icvh_marked *icvh_detail::marked_open(const char *tocode, const char *fromcode,
         if (h == nullptr)
             return no_conversion(tocode, fromcode);
         icvh_t o = icvh_open_in(tocode, other, module_dir, flags);
+        const char *to_host, *to_other;
+        if (o == nullptr && errno == EINVAL && marked_name(tocode, &to_host, &to_other) &&
+            strcmp(to_host, host) == 0) {
+            // UTF-16 into UTF-16 read in the other order: validated in it and
+            // written in the host's, as glibc writes it.
+            icvh_t v = icvh_open_in(other, other, module_dir, flags);
+            o = v ? fresh(v, nullptr, *icv_table::find_form(host), true) : nullptr;
+        }
         if (o == nullptr) {
             const int err = errno;
             icvh_close(h);
             errno = err;
             return nullptr;
         }
-        return fresh(h, o, *icv_table::find_form(host));
+        return fresh(h, o, *icv_table::find_form(host), false);
     }
     if (!marked_name(tocode, &host, &other)) {
         errno = EINVAL;
         return nullptr;
     }
     icvh_t h = icvh_open_in(host, fromcode, module_dir, flags);
-    return h ? fresh(h, nullptr, *icv_table::find_form(host)) : no_conversion(tocode, fromcode);
+    return h ? fresh(h, nullptr, *icv_table::find_form(host), false)
+             : no_conversion(tocode, fromcode);
 }
 
 void icvh_detail::marked_close(icvh_marked *m)
@@ -164,27 +189,33 @@ size_t icvh_detail::marked_iconv(icvh_marked *m, char **inbuf, size_t *inbytesle
         return r;
     }
     const bool output = outbuf != nullptr && *outbuf != nullptr && outbytesleft != nullptr;
-    if (!m->at_start || !output) {
+    if (!output) {
         const size_t r = icvh_iconv(m->host_order, inbuf, inbytesleft, outbuf, outbytesleft);
         if (!input && r != failed)
-            m->at_start = true; // the next text written starts with its mark, as in glibc
+            m->at_start = true; // a reset
         return r;
     }
-    // The mark goes in front of what the module writes, if it writes
+    // Due, the mark goes in front of what the module writes, if it writes
     // anything; without room for the mark the module gets none either.
     char *const start = *outbuf;
-    const bool fits = *outbytesleft >= m->unit;
-    char *after_mark = fits ? start + m->unit : start;
-    size_t left = fits ? *outbytesleft - m->unit : 0;
-    char *const module_start = after_mark;
-    const size_t r = icvh_iconv(m->host_order, inbuf, inbytesleft, &after_mark, &left);
+    const bool mark = m->at_start;
+    const bool fits = !mark || *outbytesleft >= m->unit;
+    char *o = mark && fits ? start + m->unit : start;
+    size_t left = !fits ? 0 : mark ? *outbytesleft - m->unit : *outbytesleft;
+    char *const module_start = o;
+    const size_t r = icvh_iconv(m->host_order, inbuf, inbytesleft, &o, &left);
     const int err = errno;
-    if (after_mark != module_start) {
-        memcpy(start, m->mark, m->unit);
-        *outbuf = after_mark;
+    if (m->swap_units)
+        swap_units(module_start, static_cast<size_t>(o - module_start), m->unit);
+    if (!mark || o != module_start) {
+        if (mark)
+            memcpy(start, m->mark, m->unit);
+        *outbuf = o;
         *outbytesleft = left;
-        m->at_start = !input && r != failed;
+        m->at_start = false;
     }
+    if (!input && r != failed)
+        m->at_start = true; // the next text written starts with its mark, as in glibc
     errno = err;
     return r;
 }

@@ -21,8 +21,8 @@ bool marked_name(const char *name, const char **host_order, const char **other_o
 
 // Opens the conversion from or to a marked name (the source's when both are);
 // nullptr with the error recorded.
-icvh_marked *marked_open(const char *tocode, const char *fromcode, const char *module_dir,
-                         unsigned flags);
+icvh_t marked_open(const char *tocode, const char *fromcode, const char *module_dir,
+                   unsigned flags);
 void marked_close(icvh_marked *m);
 
 // As icvh_iconv and icvh_ctl.

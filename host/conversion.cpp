@@ -179,22 +179,6 @@ icvh_t open_validation(const char *code, const char *module_dir, unsigned flags)
     return conv;
 }
 
-// UTF-16 or UTF-32 on either side: the modules of their byte orders.
-icvh_t open_marked(const char *tocode, const char *fromcode, const char *module_dir, unsigned flags)
-{
-    icvh_marked *m = icvh_detail::marked_open(tocode, fromcode, module_dir, flags);
-    if (m == nullptr)
-        return nullptr;
-    icvh_conv *conv = new (std::nothrow) icvh_conv{nullptr, nullptr, nullptr, 0};
-    if (conv == nullptr) {
-        icvh_detail::marked_close(m);
-        icvh_detail::fail_out_of_memory();
-        return nullptr;
-    }
-    conv->marked = m;
-    return conv;
-}
-
 } // namespace
 
 extern "C" ICVH_API icvh_t icvh_open_in(const char *tocode, const char *fromcode,
@@ -203,7 +187,7 @@ extern "C" ICVH_API icvh_t icvh_open_in(const char *tocode, const char *fromcode
     const char *host_order, *other_order;
     if (icvh_detail::marked_name(fromcode, &host_order, &other_order) ||
         icvh_detail::marked_name(tocode, &host_order, &other_order))
-        return open_marked(tocode, fromcode, module_dir, flags);
+        return icvh_detail::marked_open(tocode, fromcode, module_dir, flags);
     icvh_module *m = icvh_module_find(fromcode, tocode, module_dir);
     if (m == nullptr && errno == EINVAL && same_encoding(fromcode, tocode))
         return open_validation(fromcode, module_dir, flags);

@@ -121,6 +121,27 @@ be le le no_mark
 le le be
 FILES
 
+# Validation, -f X -t X: read as X reads, written as X writes.
+while IFS='|' read -r name input; do
+    [[ -z "$name" ]] && continue
+    name=$(trim "$name") input=$(trim "$input")
+    bytes $input >"$work/valid"
+    same "$name [$input] -> $name" -f "$name" -t "$name" "$work/valid"
+done <<'CASES'
+UTF-16        | fe ff 00 41 4e 00 d8 40 dc 21
+UTF-16        | ff fe 41 00 00 4e 40 d8 21 dc
+UTF-16        | 41 00 00 4e
+UTF-16        | fe ff 00 41 dc 00 00 42
+UTF-32        | 00 00 fe ff 00 00 00 41 00 02 00 21
+UTF-32        | 41 00 00 00 21 00 02 00
+UTF-32        | 00 00 fe ff 00 00 00 41 00 11 00 00
+UCS-2         | 41 00 00 4e
+UCS-2         | 41 00 00 d8 42 00
+UNICODELITTLE | 41 00 00 4e
+UCS-4         | 00 00 00 41 00 02 00 21
+WCHAR_T       | 41 00 00 00 21 00 02 00
+CASES
+
 # A stop names the character as the order the mark chose reads it.
 while IFS='|' read -r name input message; do
     [[ -z "$name" ]] && continue
