@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "icv/host.hpp"
+#include "icv_module_table.h" // generated: the forms and their aliases
 #include "options.h"
 #include "output_sink.h"
 #include "stop_point.h"
@@ -50,24 +52,70 @@ int out_of_memory()
     _exit(exit_trouble);
 }
 
-int list_conversions(const icvconv::options &o)
+// Standard output written out, or the tool's exit status when it could not be.
+int flush_listing()
 {
-    int found = 0;
-    auto print = [](const char *from, const char *to, const char *path, void *ctx) -> int {
-        printf("%s -> %s\t%s\n", from, to, path);
-        ++*static_cast<int *>(ctx);
-        return 0;
-    };
-    const char *module_dir = o.module_dir.empty() ? nullptr : o.module_dir.c_str();
-    if (icvh_list(module_dir, print, &found) != 0 && errno == ENOMEM)
-        return out_of_memory();
     if (fflush(stdout) != 0 || ferror(stdout)) {
         if (errno == EPIPE)
             end_by_sigpipe();
         complain(std::string("standard output: write error: ") + strerror(errno));
         return exit_trouble;
     }
-    if (found == 0) {
+    return exit_ok;
+}
+
+struct found_module {
+    std::string from, to, path;
+};
+
+// --list-modules: each conversion found, with the file that serves it.
+void print_modules(const std::vector<found_module> &modules)
+{
+    for (const found_module &m : modules)
+        printf("%s -> %s\t%s\n", m.from.c_str(), m.to.c_str(), m.path.c_str());
+}
+
+// -l: the encodings of the modules found, one a line with its aliases, as
+// iconv -l names what one can give; the table's forms first, in its order.
+void print_names(const std::vector<found_module> &modules)
+{
+    std::set<std::string> encodings;
+    for (const found_module &m : modules) {
+        encodings.insert(icvh_canonical_name(m.from.c_str()));
+        encodings.insert(icvh_canonical_name(m.to.c_str()));
+    }
+    std::set<std::string> marked; // UTF-16: a line of its own once both its orders are there
+    for (const icv_table::form &f : icv_table::forms) {
+        if (!encodings.count(f.name))
+            continue;
+        std::string line = f.name;
+        for (const char *const *alias = f.aliases; *alias != nullptr; ++alias)
+            line += std::string(", ") + *alias;
+        if (f.order == icv_table::host_byte_order)
+            for (const char *const *alias = f.host_aliases; *alias != nullptr; ++alias)
+                line += std::string(", ") + *alias;
+        puts(line.c_str());
+        for (const char *const *name = f.marked; *name != nullptr; ++name)
+            if (!marked.insert(*name).second)
+                puts(*name);
+    }
+    for (const icv_table::form &f : icv_table::forms)
+        encodings.erase(f.name);
+    for (const std::string &other : encodings)
+        puts(other.c_str());
+}
+
+int list_conversions(const icvconv::options &o)
+{
+    std::vector<found_module> modules;
+    auto take = [](const char *from, const char *to, const char *path, void *ctx) -> int {
+        static_cast<std::vector<found_module> *>(ctx)->push_back({from, to, path});
+        return 0;
+    };
+    const char *module_dir = o.module_dir.empty() ? nullptr : o.module_dir.c_str();
+    if (icvh_list(module_dir, take, &modules) != 0 && errno == ENOMEM)
+        return out_of_memory();
+    if (modules.empty()) {
         std::string dirs;
         auto add = [](const char *dir, void *ctx) -> int {
             auto &s = *static_cast<std::string *>(ctx);
@@ -79,7 +127,11 @@ int list_conversions(const icvconv::options &o)
         complain("no conversion modules found in " + dirs);
         return exit_trouble;
     }
-    return exit_ok;
+    if (o.list_modules)
+        print_modules(modules);
+    else
+        print_names(modules);
+    return flush_listing();
 }
 
 std::string plural(std::uint64_t n, const char *one, const char *many)
@@ -169,6 +221,9 @@ public:
             if (e.code().value() == ENOMEM)
                 return out_of_memory();
             complain(e.what());
+            if (e.code().value() == EINVAL && o_.locale_charset.empty() &&
+                strncmp(e.what(), "no conversion", 13) == 0)
+                complain("icvconv -l lists the encoding names there are");
             if (e.code().value() == EINVAL && !o_.locale_charset.empty())
                 complain(o_.locale_charset + " is the charset of the locale, taken for " +
                          (o_.from_given ? "-t"
@@ -180,13 +235,28 @@ public:
     }
 
 private:
-    std::string stop_message(const std::string &name, const icvconv::transcode_result &r) const
+    // The encoding the module that stopped reads: for UTF-16 or UTF-32 the
+    // byte order their mark chose.
+    std::string source_read(const icv::host::converter &conv) const
+    {
+        const icvh_module *m = icvh_conv_module(conv.native_handle());
+        const char *path = m ? icvh_module_path(m) : nullptr;
+        if (path == nullptr)
+            return o_.from;
+        const char *file = strrchr(path, '/');
+        const std::string module = file ? file + 1 : path;
+        const std::size_t sep = module.find('%');
+        return sep == std::string::npos ? o_.from : module.substr(0, sep);
+    }
+
+    std::string stop_message(const std::string &name, const icvconv::transcode_result &r,
+                             const icv::host::converter &conv) const
     {
         const std::string at = std::to_string(r.offset);
         if (o_.behavior_flags() & CVB_NONID_STOP) {
             try {
-                const icvconv::stop_point sp =
-                    icvconv::classify_stop(o_.to, o_.from, how_, o_.restore_flags, r.stop_bytes);
+                const icvconv::stop_point sp = icvconv::classify_stop(
+                    o_.to, source_read(conv), how_, o_.restore_flags, r.stop_bytes);
                 if (sp.unmappable)
                     return name + ": cannot convert " + sp.character + " at byte " + at;
             } catch (const icv::host::error &e) {
@@ -214,7 +284,7 @@ private:
             status = exit_ok;
             break;
         case transcode_result::stopped:
-            complain(stop_message(name, r));
+            complain(stop_message(name, r, conv));
             status = exit_unconvertible;
             break;
         case transcode_result::incomplete:

@@ -95,6 +95,7 @@ enum long_only : int {
     opt_progress,
     opt_overwrite,
     opt_usage,
+    opt_list_modules,
 };
 
 const option long_options[] = {
@@ -103,6 +104,7 @@ const option long_options[] = {
     {"output", required_argument, nullptr, 'o'},
     {"overwrite", no_argument, nullptr, opt_overwrite},
     {"list", no_argument, nullptr, 'l'},
+    {"list-modules", no_argument, nullptr, opt_list_modules},
     {"silent", no_argument, nullptr, 's'},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
@@ -180,6 +182,9 @@ options parse_options(int argc, char **argv)
         case opt_usage:
             o.brief_usage = true;
             break;
+        case opt_list_modules:
+            o.list = o.list_modules = true;
+            break;
         case ':':
             throw usage_error{std::string("option '") + argv[optind - 1] +
                               "' requires an argument"};
@@ -196,6 +201,8 @@ options parse_options(int argc, char **argv)
     }
     for (int i = optind; i < argc; ++i)
         o.files.emplace_back(argv[i]);
+    if (o.list && o.verbose)
+        o.list_modules = true;
     if (o.output == "-")
         o.output.clear();
     // A setuid or setgid icvconv must not load code its caller chose, as
@@ -218,7 +225,10 @@ const char *usage_text()
            "                          (other hard links, an owner or group a new file\n"
            "                          cannot have, a folder the user may not write)\n"
            "      --module-dir=DIR    look for modules in DIR first\n"
-           "  -l, --list              list the conversions found and exit\n"
+           "  -l, --list              list the encoding names one can give, each\n"
+           "                          with its aliases, and exit\n"
+           "      --list-modules      list the conversions and their module files\n"
+           "                          (also -l -v) and exit\n"
            "      --illegal=stop|drop|subst|hex\n"
            "                          illegal input: stop with an error (default), drop it,\n"
            "                          replace it, or write its bytes as IL--XX text\n"
@@ -242,8 +252,10 @@ const char *usage_text()
            "\n"
            "Modules are searched in --module-dir, then in the folders of the\n"
            "colon-separated ICV_MODULE_PATH, then in the installed module folder.\n"
-           "Encoding names are taken in any letter case, with the usual aliases\n"
-           "(UTF8, UCS2BE, UNICODEBIG, BIG5-HKSCS:2008, ...).\n"
+           "Encoding names are taken in any letter case, with or without '-', '_'\n"
+           "and ':', and with the usual aliases (UTF8, UNICODEBIG, BIG5-HKSCS, ...);\n"
+           "UTF-16, UTF-32, UCS-2, UCS-4, WCHAR_T and UNICODELITTLE as glibc's iconv\n"
+           "takes them (a byte-order mark read and written, the host's byte order).\n"
            "With FROM and TO the same encoding, the input is decoded and encoded\n"
            "again, which validates it.\n"
            "Exit status: 0 success, 1 input that could not be converted,\n"
@@ -253,8 +265,8 @@ const char *usage_text()
 const char *brief_usage_text()
 {
     return "Usage: icvconv [-clsv?V] [-f NAME] [-t NAME] [-o FILE] [--from-code=NAME]\n"
-           "            [--to-code=NAME] [--list] [--output=FILE] [--overwrite]\n"
-           "            [--module-dir=DIR] [--illegal=stop|drop|subst|hex]\n"
+           "            [--to-code=NAME] [--list] [--list-modules] [--output=FILE]\n"
+           "            [--overwrite] [--module-dir=DIR] [--illegal=stop|drop|subst|hex]\n"
            "            [--unmappable=stop|subst|drop|hex|translit]\n"
            "            [--restore-hex=illegal|nonid|all] [--silent] [--verbose]\n"
            "            [--progress] [--help] [--usage] [--version] [FILE...]\n";

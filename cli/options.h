@@ -22,7 +22,8 @@ struct options {
     unsigned unmappable_flags = CVB_NONID_STOP; // as iconv: stop at the first one
     bool ignore_suffix = false; // -t NAME//IGNORE: what is dropped makes the exit status 1
     unsigned restore_flags = 0;
-    bool list = false;
+    bool list = false;         // -l: the encoding names
+    bool list_modules = false; // --list-modules, -l -v: the conversions and their files
     bool silent = false;
     bool verbose = false;
     bool progress = false;

@@ -45,7 +45,7 @@ std::vector<std::uint32_t> code_points(const std::string &encoding, const std::s
     auto unit = [&](std::size_t at, int width) {
         return le ? little_endian(p + at, width) : big_endian(p + at, width);
     };
-    if (strcmp(canonical, "UCS-2BE") == 0 || strncmp(canonical, "UTF-16", 6) == 0) {
+    if (strncmp(canonical, "UCS-2", 5) == 0 || strncmp(canonical, "UTF-16", 6) == 0) {
         for (std::size_t i = 0; i + 2 <= n; i += 2) {
             std::uint32_t u = unit(i, 2);
             if (u >= 0xD800 && u < 0xDC00 && canonical[4] == '1' && i + 4 <= n) {

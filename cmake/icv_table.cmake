@@ -6,6 +6,7 @@
 #   icv_table_rows(PAIR <var>)       the pairs as FROM%TO, in table order
 #   icv_table_get(FORM <form> <KEY> <var>)
 #                                    a form's DESC, UNIT, ORDER, LENGTH, MAX, ALIASES,
+#                                    HOST_ALIASES, MARKED,
 #                                    GCONV (glibc's name on this host, or empty),
 #                                    GLIBC (glibc's own name of the form, or empty)
 #   icv_table_get(PAIR <pair> <KEY> <var>)
@@ -16,7 +17,8 @@
 #   icv_write_module_table_header(<file>)
 
 function(icv_form name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESC;UNIT;ORDER;LENGTH;MAX;GCONV;GLIBC" "ALIASES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESC;UNIT;ORDER;LENGTH;MAX;GCONV;GLIBC"
+                        "ALIASES;HOST_ALIASES;MARKED")
   if(arg_UNPARSED_ARGUMENTS OR NOT arg_DESC OR NOT arg_UNIT MATCHES "^[124]$"
      OR NOT arg_ORDER MATCHES "^(none|big|little)$" OR NOT arg_LENGTH MATCHES "^(fixed|utf8|utf16|big5)$"
      OR NOT arg_MAX MATCHES "^[1-9]$")
@@ -35,7 +37,7 @@ function(icv_form name)
       set(gconv "")
     endif()
   endif()
-  foreach(key DESC UNIT ORDER LENGTH MAX ALIASES GLIBC)
+  foreach(key DESC UNIT ORDER LENGTH MAX ALIASES HOST_ALIASES MARKED GLIBC)
     set_property(GLOBAL PROPERTY ICV_FORM_${name}_${key} "${arg_${key}}")
   endforeach()
   set_property(GLOBAL PROPERTY ICV_FORM_${name}_GCONV "${gconv}")
@@ -118,14 +120,18 @@ function(icv_write_module_table_header file)
   set(desc_rows "")
   set(index 0)
   foreach(form IN LISTS forms)
-    foreach(key DESC UNIT ORDER LENGTH MAX ALIASES GCONV GLIBC)
+    foreach(key DESC UNIT ORDER LENGTH MAX ALIASES HOST_ALIASES MARKED GCONV GLIBC)
       icv_table_get(FORM ${form} ${key} ${key})
     endforeach()
-    set(names "")
-    foreach(alias IN LISTS ALIASES)
-      string(APPEND names "\"${alias}\", ")
+    foreach(list ALIASES HOST_ALIASES MARKED)
+      set(names "")
+      foreach(alias IN LISTS ${list})
+        string(APPEND names "\"${alias}\", ")
+      endforeach()
+      string(TOLOWER "${list}" list_name)
+      string(APPEND alias_lists
+             "inline constexpr const char *${list_name}_of_form_${index}[] = {${names}nullptr};\n")
     endforeach()
-    string(APPEND alias_lists "inline constexpr const char *aliases_of_form_${index}[] = {${names}nullptr};\n")
     set(gconv_name nullptr)
     if(GCONV)
       set(gconv_name "\"${GCONV}\"")
@@ -135,7 +141,8 @@ function(icv_write_module_table_header file)
       set(glibc_name "\"${GLIBC}\"")
     endif()
     string(APPEND form_rows "    {\"${form}\", \"${DESC}\", ${UNIT}, byte_order::${ORDER}, "
-                            "char_length::${LENGTH}, ${MAX}, aliases_of_form_${index}, ${gconv_name}, "
+                            "char_length::${LENGTH}, ${MAX}, aliases_of_form_${index}, "
+                            "host_aliases_of_form_${index}, marked_of_form_${index}, ${gconv_name}, "
                             "${glibc_name}},\n")
     string(APPEND desc_decls "extern \"C\" const encoding_desc ${DESC};\n")
     string(APPEND desc_rows "    &${DESC},\n")
@@ -176,6 +183,8 @@ namespace icv_table
 {
 
 enum class byte_order { none, big, little };
+inline constexpr byte_order host_byte_order =
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? byte_order::little : byte_order::big;
 // How the end of a character is found: one unit each, UTF-8's lead bytes,
 // UTF-16's surrogate pairs, Big5's lead bytes.
 enum class char_length { fixed, utf8, utf16, big5 };
@@ -188,6 +197,11 @@ struct form {
     char_length length;
     int max_char_bytes;         // most bytes of one character
     const char *const *aliases; // other names users type for it, up to a nullptr
+    // Names that mean this form where its byte order is the host's (UCS-2), up to a nullptr.
+    const char *const *host_aliases;
+    // Names that read a byte-order mark to choose between this form and the
+    // one of the other order, and write the mark and the host's order (UTF-16).
+    const char *const *marked;
     const char *gconv_name;     // glibc's name in gconv-modules on this host, or nullptr
     const char *glibc_name;     // glibc's own name of the form, or nullptr
 };

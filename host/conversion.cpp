@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "byte_order_mark.h"
 #include "translit_fallback.h"
 #include "host_internal.h"
 #include "validation.h"
@@ -183,6 +184,10 @@ icvh_t open_validation(const char *code, const char *module_dir, unsigned flags)
 extern "C" ICVH_API icvh_t icvh_open_in(const char *tocode, const char *fromcode,
                                         const char *module_dir, unsigned flags)
 {
+    const char *host_order, *other_order;
+    if (icvh_detail::marked_name(fromcode, &host_order, &other_order) ||
+        icvh_detail::marked_name(tocode, &host_order, &other_order))
+        return icvh_detail::marked_open(tocode, fromcode, module_dir, flags);
     icvh_module *m = icvh_module_find(fromcode, tocode, module_dir);
     if (m == nullptr && errno == EINVAL && same_encoding(fromcode, tocode))
         return open_validation(fromcode, module_dir, flags);
@@ -208,6 +213,8 @@ extern "C" ICVH_API size_t icvh_iconv(icvh_t cd, char **inbuf, size_t *inbytesle
     if (cd->validation) // its stages are checked as any handle
         return icvh_detail::validation_iconv(cd->validation, inbuf, inbytesleft, outbuf,
                                              outbytesleft);
+    if (cd->marked) // as are the handles of its byte orders
+        return icvh_detail::marked_iconv(cd->marked, inbuf, inbytesleft, outbuf, outbytesleft);
     const buffer_span in = span_of(inbuf, inbytesleft);
     const buffer_span out = span_of(outbuf, outbytesleft);
     const int caller_errno = errno;
@@ -246,6 +253,8 @@ extern "C" ICVH_API const char *icvh_broken(icvh_t cd)
         const char *reader = icvh_broken(icvh_detail::validation_reader(cd->validation));
         return reader ? reader : icvh_broken(icvh_detail::validation_writer(cd->validation));
     }
+    if (cd != nullptr && cd->marked != nullptr)
+        return icvh_broken(icvh_detail::marked_current(cd->marked));
     if (cd == nullptr || cd->broken == nullptr)
         return nullptr;
     const int caller_errno = errno;
@@ -267,6 +276,8 @@ extern "C" ICVH_API int icvh_ctl(icvh_t cd, int request, void *arg)
     }
     if (cd->validation)
         return icvh_detail::validation_ctl(cd->validation, request, arg);
+    if (cd->marked)
+        return icvh_detail::marked_ctl(cd->marked, request, arg);
     const icvh_entries &e = cd->module->loaded->entries;
     if (e.icv_iconvctl == nullptr) {
         errno = ENOTSUP;
@@ -279,6 +290,8 @@ extern "C" ICVH_API icvh_module *icvh_conv_module(icvh_t cd)
 {
     if (cd != nullptr && cd->validation != nullptr)
         return icvh_conv_module(icvh_detail::validation_reader(cd->validation));
+    if (cd != nullptr && cd->marked != nullptr)
+        return icvh_conv_module(icvh_detail::marked_current(cd->marked));
     return cd ? cd->module : nullptr;
 }
 
@@ -290,6 +303,11 @@ extern "C" ICVH_API int icvh_close(icvh_t cd)
     }
     if (cd->validation) {
         icvh_detail::validation_close(cd->validation);
+        delete cd;
+        return 0;
+    }
+    if (cd->marked) {
+        icvh_detail::marked_close(cd->marked);
         delete cd;
         return 0;
     }

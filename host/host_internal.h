@@ -26,6 +26,7 @@ struct icvh_module {
 };
 
 struct icvh_validation;
+struct icvh_marked;
 
 struct icvh_conv {
     icvh_module *module; // owned; nullptr for a validation
@@ -38,6 +39,8 @@ struct icvh_conv {
     uint64_t uncounted;
     // An encoding converted into itself, by a chain of handles (validation.h).
     icvh_validation *validation = nullptr;
+    // UTF-16 or UTF-32 by the modules of their byte orders (byte_order_mark.h).
+    icvh_marked *marked = nullptr;
 };
 
 namespace icvh_detail
@@ -47,6 +50,10 @@ namespace icvh_detail
 void fail(int err, const std::string &message);
 void failf(int err, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void fail_out_of_memory();
+
+// Whether two encoding names are the same as users type them: letter case
+// and the separators '-', '_' and ':' do not count.
+bool same_spelling(const char *a, const char *b);
 
 // The folders of the search path, in order.
 std::vector<std::string> search_dirs(const char *module_dir);

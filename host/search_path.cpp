@@ -1,7 +1,9 @@
 // Finding modules by encoding names: name checks, the search path, listing.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <ctype.h>
 #include <errno.h>
+#include <stdint.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -47,6 +49,7 @@ namespace
 {
 
 constexpr const char module_suffix[] = ".so";
+using icv_table::host_byte_order;
 constexpr char name_separator = '%';
 
 bool valid_name(const char *name)
@@ -185,7 +188,102 @@ std::string join_dirs(const std::vector<std::string> &dirs)
     return out;
 }
 
+// Names as users type them: "Big5-HKSCS:2008", "big5_hkscs_2008" and
+// "BIG5HKSCS2008" are one name. Letter case and the separators '-', '_'
+// and ':' do not count; '.' and the digits and letters do.
+bool is_spelling_separator(char c)
+{
+    return c == '-' || c == '_' || c == ':';
+}
+
+std::string spelling_key(const char *name)
+{
+    std::string key;
+    for (const char *p = name; *p; ++p)
+        if (!is_spelling_separator(*p))
+            key += static_cast<char>(tolower(static_cast<unsigned char>(*p)));
+    return key;
+}
+
+// Edits (insert, remove, replace a character) from one key to the other.
+size_t edit_distance(const std::string &a, const std::string &b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The encodings of the modules in `dirs`, by the names their files carry.
+std::set<std::string> module_encodings(const std::vector<std::string> &dirs)
+{
+    std::set<std::string> names;
+    for (const std::string &dir : dirs)
+        for (const std::string &file : dir_entries(dir)) {
+            std::string from, to;
+            if (split_module_name(file, from, to)) {
+                names.insert(icvh_canonical_name(from.c_str()));
+                names.insert(icvh_canonical_name(to.c_str()));
+            }
+        }
+    return names;
+}
+
+// What to say of a name no module carries: the nearest of the names there
+// are, when one is near, else all the encodings there are.
+std::string unknown_name_hint(const char *name, const std::set<std::string> &encodings)
+{
+    const std::string key = spelling_key(name);
+    std::string nearest;
+    size_t best = SIZE_MAX;
+    auto consider = [&](const char *candidate, const char *canonical) {
+        if (!encodings.count(canonical))
+            return;
+        const size_t d = edit_distance(key, spelling_key(candidate));
+        if (d < best)
+            best = d, nearest = candidate;
+    };
+    for (const icv_table::form &f : icv_table::forms) {
+        consider(f.name, f.name);
+        for (const char *const *alias = f.aliases; *alias != nullptr; ++alias)
+            consider(*alias, f.name);
+    }
+    for (const std::string &e : encodings)
+        consider(e.c_str(), e.c_str());
+    if (best <= std::max<size_t>(2, key.size() / 3))
+        return std::string("; no encoding is named ") + name + ", the nearest is " + nearest;
+    std::string all;
+    for (const std::string &e : encodings)
+        all += (all.empty() ? "" : ", ") + e;
+    return std::string("; no encoding is named ") + name +
+           (all.empty() ? "" : "; there are " + all);
+}
+
 } // namespace
+
+bool icvh_detail::same_spelling(const char *a, const char *b)
+{
+    for (;;) {
+        while (is_spelling_separator(*a))
+            ++a;
+        while (is_spelling_separator(*b))
+            ++b;
+        if (*a == '\0' || *b == '\0')
+            return *a == *b;
+        if (tolower(static_cast<unsigned char>(*a)) != tolower(static_cast<unsigned char>(*b)))
+            return false;
+        ++a, ++b;
+    }
+}
 
 std::vector<std::string> icvh_detail::search_dirs(const char *module_dir)
 {
@@ -235,11 +333,15 @@ extern "C" ICVH_API const char *icvh_canonical_name(const char *name)
     // The names iconv users type for the forms modules are built for, each
     // with the name those modules carry in their file names.
     for (const icv_table::form &f : icv_table::forms) {
-        if (strcasecmp(name, f.name) == 0)
+        if (icvh_detail::same_spelling(name, f.name))
             return f.name;
         for (const char *const *alias = f.aliases; *alias != nullptr; ++alias)
-            if (strcasecmp(name, *alias) == 0)
+            if (icvh_detail::same_spelling(name, *alias))
                 return f.name;
+        if (f.order == host_byte_order)
+            for (const char *const *alias = f.host_aliases; *alias != nullptr; ++alias)
+                if (icvh_detail::same_spelling(name, *alias))
+                    return f.name;
     }
     return name;
 }
@@ -307,8 +409,16 @@ extern "C" ICVH_API icvh_module *icvh_module_find(const char *fromcode, const ch
             if (!path.empty())
                 return icvh_module_load(path.c_str());
         }
-        fail(EINVAL, std::string("no conversion from ") + fromcode + " to " + tocode + " (" +
-                         file_name + " not found in " + join_dirs(dirs) + ")");
+        std::string why = std::string("no conversion from ") + fromcode + " to " + tocode + " (" +
+                          file_name + " not found in " + join_dirs(dirs) + ")";
+        const std::set<std::string> encodings = module_encodings(dirs);
+        for (const char *name : {fromcode, tocode})
+            if (!encodings.count(icvh_canonical_name(name))) {
+                why += unknown_name_hint(name, encodings);
+                if (strcasecmp(fromcode, tocode) == 0)
+                    break;
+            }
+        fail(EINVAL, why);
         return nullptr;
     } catch (const std::bad_alloc &) {
         errno = ENOMEM;

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 
+#include "byte_order_mark.h"
 #include "host_internal.h"
 #include "validation.h"
 #include "icv/generic_iconv.h"
@@ -15,6 +16,8 @@ extern "C" ICVH_API int icvh_translit_loaded(icvh_t cd)
     }
     if (cd->validation)
         return icvh_translit_loaded(icvh_detail::validation_writer(cd->validation));
+    if (cd->marked)
+        return icvh_translit_loaded(icvh_detail::marked_current(cd->marked));
     // Only the engine's modules export it; their handle is a generic_iconv_state.
     if (dlsym(cd->module->loaded->dl, "_generic_iconv") == nullptr) {
         errno = ENOTSUP;

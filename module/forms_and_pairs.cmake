@@ -7,7 +7,7 @@
 
 # icv_form(<name> DESC <descriptor> UNIT <bytes> ORDER <none|big|little>
 #          LENGTH <fixed|utf8|utf16|big5> MAX <bytes> [GCONV <glibc name>] [GLIBC <glibc name>]
-#          [ALIASES <name>...])
+#          [ALIASES <name>...] [HOST_ALIASES <name>...] [MARKED <name>...])
 #   name     as in module file names ("UTF-16LE" in "UTF-16LE%BIG5-HKSCS2008.so")
 #   DESC     the codec's encoding_desc (declared by icv_add_codec)
 #   UNIT     bytes of one code unit; ORDER the byte order of a unit (a form
@@ -21,21 +21,31 @@
 #   GLIBC    glibc's own name of the form, for a step straight into it (GCONV_LAST):
 #            the name glibc's aliases lead to (UTF-8// is an alias of ISO-10646/UTF8/,
 #            and iconvconfig crashes on a module line that names the alias)
-#   ALIASES  other names users type for it (matched without regard to case)
+#   ALIASES  other names users type for it, matched without regard to case
+#            and to the separators '-', '_' and ':' (so "big5_hkscs_2008" is
+#            BIG5-HKSCS2008 without an alias of its own)
+#   HOST_ALIASES names that mean the form where its ORDER is the host's, as
+#            glibc takes them (UCS-2 is UCS-2LE on a little-endian host)
+#   MARKED   names that mean the form of this order or of the other, as a
+#            byte-order mark at the start of the input says (the host's order
+#            without one), and that write the mark and the host's order; the
+#            host library reads and writes the mark around the module
 icv_form(UCS-2BE        DESC ucs2be_desc     UNIT 2 ORDER big    LENGTH fixed MAX 2 GCONV UNICODEBIG//
-         ALIASES UCS2BE UNICODEBIG)
+         ALIASES UCS2BE UNICODEBIG HOST_ALIASES UCS-2)
+icv_form(UCS-2LE        DESC ucs2le_desc     UNIT 2 ORDER little LENGTH fixed MAX 2
+         ALIASES UNICODELITTLE HOST_ALIASES UCS-2)
 icv_form(UTF-8          DESC utf8_desc       UNIT 1 ORDER none   LENGTH utf8  MAX 4
          GLIBC ISO-10646/UTF8/ ALIASES UTF8)
 icv_form(UTF-16BE       DESC utf16be_desc    UNIT 2 ORDER big    LENGTH utf16 MAX 4 GLIBC UTF-16BE//
-         ALIASES UTF16BE)
+         ALIASES UTF16BE MARKED UTF-16)
 icv_form(UTF-16LE       DESC utf16le_desc    UNIT 2 ORDER little LENGTH utf16 MAX 4 GLIBC UTF-16LE//
-         ALIASES UTF16LE)
+         ALIASES UTF16LE MARKED UTF-16)
 icv_form(UTF-32BE       DESC utf32be_desc    UNIT 4 ORDER big    LENGTH fixed MAX 4 GCONV INTERNAL
-         GLIBC UTF-32BE// ALIASES UTF32BE)
+         GLIBC UTF-32BE// ALIASES UTF32BE UCS-4 UCS-4BE HOST_ALIASES WCHAR_T MARKED UTF-32)
 icv_form(UTF-32LE       DESC utf32le_desc    UNIT 4 ORDER little LENGTH fixed MAX 4 GCONV INTERNAL
-         GLIBC UTF-32LE// ALIASES UTF32LE)
+         GLIBC UTF-32LE// ALIASES UTF32LE UCS-4LE HOST_ALIASES WCHAR_T MARKED UTF-32)
 icv_form(BIG5-HKSCS2008 DESC big5hk2008_desc UNIT 1 ORDER none   LENGTH big5  MAX 2 GCONV BIG5-HKSCS2008//
-         ALIASES BIG5HKSCS2008 BIG5-HKSCS:2008)
+         ALIASES BIG5-HKSCS:2008 BIG5HKSCS2008 BIG5-HKSCS BIG5HKSCS)
 
 # icv_pair(<from> <to> COMPOSITION <0|1|2> [FAST_PATH <source>] [TABLES <target>...] [GCONV]
 #          [GCONV_LAST])
@@ -61,6 +71,9 @@ set(to_big5 COMPOSITION 2 FAST_PATH "pairs/unicode_forms_to_big5hkscs2008_fast.c
 set(from_big5 COMPOSITION 1 FAST_PATH "pairs/big5hkscs2008_to_unicode_forms_fast.cpp"
     TABLES icv_tables_decoding icv_fast_decoding_tables)
 icv_pair(UCS-2BE BIG5-HKSCS2008 COMPOSITION 0 FAST_PATH "pairs/ucs2be_to_big5hkscs2008_fast.cpp" GCONV)
+# UCS-2LE, glibc's UCS-2 on this host: the rules of UCS-2BE in the other byte
+# order, composition included; no fast path of its own.
+icv_pair(UCS-2LE  BIG5-HKSCS2008 COMPOSITION 0 TABLES icv_tables)
 icv_pair(UTF-8    BIG5-HKSCS2008 ${to_big5})
 icv_pair(UTF-16BE BIG5-HKSCS2008 ${to_big5})
 icv_pair(UTF-16LE BIG5-HKSCS2008 ${to_big5})
@@ -72,3 +85,4 @@ icv_pair(BIG5-HKSCS2008 UTF-16LE ${from_big5} GCONV_LAST)
 icv_pair(BIG5-HKSCS2008 UTF-32BE ${from_big5} GCONV GCONV_LAST)
 icv_pair(BIG5-HKSCS2008 UTF-32LE ${from_big5} GCONV GCONV_LAST)
 icv_pair(BIG5-HKSCS2008 UCS-2BE  ${from_big5})
+icv_pair(BIG5-HKSCS2008 UCS-2LE  COMPOSITION 1 TABLES icv_tables_decoding)

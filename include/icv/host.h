@@ -83,11 +83,15 @@ ICVH_API const char *icvh_error(void);
 
 /*
  * The name that modules carry in their file names for the encoding `name`,
- * in any ASCII letter case: "UCS-2BE" for UCS-2BE, UCS2BE and UNICODEBIG;
- * "UTF-8" for UTF-8 and UTF8; "UTF-16BE", "UTF-16LE", "UTF-32BE" and
- * "UTF-32LE" for those names with or without the hyphen; "BIG5-HKSCS2008"
- * for BIG5-HKSCS2008, BIG5HKSCS2008 and BIG5-HKSCS:2008. Any other name is
- * returned as it is (a static string or `name`; NULL for NULL).
+ * in any ASCII letter case and with or without the separators '-', '_' and
+ * ':': "UCS-2BE" for UCS-2BE and UNICODEBIG; "UCS-2LE" for UCS-2LE and
+ * UNICODELITTLE; UCS-2 for the one of the host's byte order; "UTF-8" for
+ * UTF-8 and UTF8; "UTF-16BE" and "UTF-16LE"; "UTF-32BE" for UTF-32BE, UCS-4
+ * and UCS-4BE, "UTF-32LE" for UTF-32LE and UCS-4LE, WCHAR_T for the one of
+ * the host's order; "BIG5-HKSCS2008" for BIG5-HKSCS2008, Big5-HKSCS:2008,
+ * big5-hkscs-2008, BIG5-HKSCS and BIG5HKSCS (the only Big5-HKSCS here). Any
+ * other name, UTF-16 and UTF-32 included (see icvh_open), is returned as it
+ * is (a static string or `name`; NULL for NULL).
  */
 ICVH_API const char *icvh_canonical_name(const char *name);
 
@@ -152,6 +156,14 @@ ICVH_API void icvh_module_close(icvh_module *m);
  * into Big5-HKSCS:2008 and copied), so that what the decoder rejects or
  * the encoder cannot write is reported as by any conversion, at the input
  * offset of its character. icvh_conv_module then gives the reading module.
+ *
+ * UTF-16 and UTF-32 (glibc's names for the forms whose byte order a mark
+ * gives) are served by the modules of their two byte orders: read, a
+ * byte-order mark at the start of each input (the input up to the call that
+ * ends it, with inbuf NULL) is taken, and FE FF (00 00 FE FF) turns to
+ * big-endian for the rest; without it the order stays, the host's at first.
+ * Written, each input's text starts with the mark in the host's order.
+ * icvh_conv_module gives the module of the order that reads or writes.
  */
 ICVH_API icvh_t icvh_open(const char *tocode, const char *fromcode);
 

@@ -72,12 +72,12 @@ expect_eq "_icv_open failing without errno: message" \
 mkdir -p "$work/m1" "$work/m2"
 cp "$FAKE_MODULE_DIR/TEST-IN%TEST-OUT.so" "$work/m1/"
 cp "$FAKE_MODULE_DIR/TEST-IN%TEST-OUT.so" "$work/m2/"
-ICV_MODULE_PATH="$work/m2" run -l
+ICV_MODULE_PATH="$work/m2" run --list-modules
 expect_has "-l: the built module by default" \
     "UCS-2BE -> BIG5-HKSCS2008	$BUILD_DIR/modules/UCS-2BE%BIG5-HKSCS2008.so" "$(cat "$work/stdout")"
 expect_has "-l: ICV_MODULE_PATH" "TEST-IN -> TEST-OUT	$work/m2/TEST-IN%TEST-OUT.so" "$(cat "$work/stdout")"
 expect_eq "-l: exit status" "0" "$rc"
-ICV_MODULE_PATH="$work/m2" run -l --module-dir "$work/m1"
+ICV_MODULE_PATH="$work/m2" run -l -v --module-dir "$work/m1"
 expect_has "-l: --module-dir first" "TEST-IN -> TEST-OUT	$work/m1/TEST-IN%TEST-OUT.so" "$(cat "$work/stdout")"
 expect_eq "-l: a conversion once" "1" "$(grep -c 'TEST-IN -> TEST-OUT' "$work/stdout")"
 printf 'xy' >"$work/plain"
@@ -118,7 +118,7 @@ expect_eq "-- ends the options" "41" "$(hex <"$work/stdout")"
 run --help
 expect_eq "--help: exit status" "0" "$rc"
 expect_has "--help: usage" "Usage: icvconv [-f FROM] [-t TO] [options] [FILE...]" "$(cat "$work/stdout")"
-for opt in --module-dir --illegal=stop --unmappable=stop --restore-hex= --progress -o --overwrite -l -c -s -v; do
+for opt in --module-dir --list-modules --illegal=stop --unmappable=stop --restore-hex= --progress -o --overwrite -l -c -s -v; do
     expect_has "--help mentions $opt" "$opt" "$(cat "$work/stdout")"
 done
 run --version

@@ -63,6 +63,6 @@ if cmp -s "$work/hello" "$SAMPLES_DIR/hello.big5hkscs"; then pass "installed too
     fail "installed tool: sample"; cat "$work/stderr"; fi
 expect_has "installed tool: lists the installed module" \
     "UCS-2BE -> BIG5-HKSCS2008	$libdir/icv/modules/UCS-2BE%BIG5-HKSCS2008.so" \
-    "$("$prefix/bin/icvconv" -l 2>&1)"
+    "$("$prefix/bin/icvconv" --list-modules 2>&1)"
 
 finish

@@ -68,4 +68,49 @@ else
     echo "skip: no UTF-8 module in this build"
 fi
 
+# Big5-HKSCS as users spell it: each is BIG5-HKSCS2008, the only Big5-HKSCS
+# here, both ways; case and the separators '-', '_' and ':' do not count.
+bytes 00 41 4e 00 >"$work/ucs2"
+bytes 41 a4 40 >"$work/big5"
+for name in BIG5-HKSCS BIG5HKSCS Big5-HKSCS big5hkscs big5_hkscs BIG5-HKSCS:2008 \
+    big5-hkscs-2008 Big5-HKSCS-2008 BIG5_HKSCS_2008 big5hkscs:2008 BIG5HKSCS2008 \
+    BIG5-HKSCS2008 big5-hkscs//translit; do
+    stdin_file="$work/ucs2" run -f UCS-2BE -t "$name"
+    expect_eq "-t $name" "41 a4 40 0" "$out $rc"
+    stdin_file="$work/big5" run -f "$name" -t UCS-2BE
+    expect_eq "-f $name" "00 41 4e 00 0" "$out $rc"
+done
+
+# An unknown name: the message names the nearest name there is, or all of
+# them, and -l.
+while IFS='|' read -r name says; do
+    [[ -z "$name" ]] && continue
+    name=$(trim "$name") says=$(trim "$says")
+    stdin_file="$work/ucs2" run -t "$name"
+    expect_eq "unknown $name: exit status" "2" "$rc"
+    expect_has "unknown $name: what there is" "no encoding is named $name, $says" "$err"
+    expect_has "unknown $name: -l" "icvconv -l lists the encoding names" "$err"
+done <<'CASES'
+BIG5-HKCS     | the nearest is BIG5-HKSCS
+big5hkscs2004 | the nearest is BIG5-HKSCS2008
+UTF-9         | the nearest is UTF-8
+CASES
+stdin_file="$work/ucs2" run -t NOPE
+expect_has "unknown NOPE: all the names" \
+    "no encoding is named NOPE; there are BIG5-HKSCS2008, UCS-2BE," "$err"
+
+# -l: one line an encoding, its name first, then its aliases; the fake
+# modules' names too, as their files carry them.
+run -l --module-dir "$mods"
+expect_has "-l: Big5-HKSCS with its aliases" \
+    "BIG5-HKSCS2008, BIG5-HKSCS:2008, BIG5HKSCS2008, BIG5-HKSCS, BIG5HKSCS" "$(cat "$work/stdout")"
+expect_has "-l: UCS-2BE with its aliases" "UCS-2BE, UCS2BE, UNICODEBIG" "$(cat "$work/stdout")"
+expect_eq "-l: each encoding once, no module paths" "" \
+    "$(sort "$work/stdout" | uniq -d; grep -e '->' -e / "$work/stdout")"
+cp "$FAKE_MODULE_DIR/TEST-IN%TEST-OUT.so" "$mods/"
+run -l --module-dir "$mods"
+expect_eq "-l: names of other modules, each on its line" "TEST-IN TEST-OUT" \
+    "$(grep -x -e TEST-IN -e TEST-OUT "$work/stdout" | tr '\n' ' ' | sed 's/ $//')"
+expect_eq "-l: exit status" "0" "$rc"
+
 finish

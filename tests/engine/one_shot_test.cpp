@@ -111,7 +111,7 @@ TEST_P(OneShot, Cases)
 std::vector<bytes> cut_endings(const text_form &form)
 {
     const std::string_view name = form.name;
-    if (name == "UCS-2BE")
+    if (name == "UCS-2BE" || name == "UCS-2LE")
         return {hex("00"), hex("4E")};
     if (name == "UTF-8")
         return {hex("C3"), hex("E4"), hex("E4 B8"), hex("F0 9F 98")};

@@ -191,4 +191,26 @@ TEST_F(SearchOrder, ListShowsEachConversionOnceWithTheFileThatWouldBeUsed)
         EXPECT_EQ(lines[i].find(b), std::string::npos) << lines[i];
 }
 
+TEST(CanonicalName, SpellingsOfTheFormsAsUsersTypeThem)
+{
+    const struct {
+        const char *typed, *canonical;
+    } cases[] = {
+        {"BIG5-HKSCS", "BIG5-HKSCS2008"},
+        {"big5hkscs", "BIG5-HKSCS2008"},
+        {"Big5-HKSCS:2008", "BIG5-HKSCS2008"},
+        {"big5-hkscs-2008", "BIG5-HKSCS2008"},
+        {"big5_hkscs_2008", "BIG5-HKSCS2008"},
+        {"unicodebig", "UCS-2BE"},
+        {"utf_16le", "UTF-16LE"},
+        {"UTF8", "UTF-8"},
+        {"BIG5", "BIG5"},
+        {"BIG5-HKSCS2004", "BIG5-HKSCS2004"},
+        {"UTF-1-6.LE", "UTF-1-6.LE"},
+        {"-", "-"},
+    };
+    for (const auto &c : cases)
+        EXPECT_STREQ(icvh_canonical_name(c.typed), c.canonical) << c.typed;
+}
+
 } // namespace

@@ -50,6 +50,11 @@ bytes ucs2be(uint32_t cp)
     return cp <= 0xFFFF ? utf16(cp, true) : bytes();
 }
 
+bytes ucs2le(uint32_t cp)
+{
+    return cp <= 0xFFFF ? utf16(cp, false) : bytes();
+}
+
 bytes utf8(uint32_t cp)
 {
     bytes b;
@@ -103,6 +108,8 @@ const std::vector<text_form> &all_forms()
     // Built on first use: other files' static data is made of these texts.
     static const std::vector<text_form> forms = {
         {"UCS-2BE", ucs2be, ucs2_has, 2, hex("D8 00"), hex("00"), 1, hex("FE FF"), hex("00 3F"),
+         true, true},
+        {"UCS-2LE", ucs2le, ucs2_has, 2, hex("00 D8"), hex("00"), 1, hex("FF FE"), hex("3F 00"),
          true, true},
         {"UTF-8", utf8, is_scalar, 1, hex("80"), hex("E4 B8"), 3, hex("EF BB BF"), hex("EF BF BD"),
          true, false},

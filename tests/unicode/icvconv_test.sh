@@ -37,7 +37,7 @@ expect_has "UTF-8 cut off at the end: message" "incomplete character at end of i
 conv 41 f0 a0 80 -- -f UTF-8 -t BIG5-HKSCS2008 --illegal=subst
 expect_eq "UTF-8 cut off at the end, subst" "41 3f 0" "$out $rc"
 
-run -l
+run --list-modules
 read -ra pairs <<<"${PAIRS:?every pair of the module table, as FROM%TO}"
 for module in "${pairs[@]}"; do
     pair="${module%%%*} -> ${module#*%}"
