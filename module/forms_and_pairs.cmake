@@ -72,8 +72,10 @@ set(from_big5 COMPOSITION 1 FAST_PATH "pairs/big5hkscs2008_to_unicode_forms_fast
     TABLES icv_tables_decoding icv_fast_decoding_tables)
 icv_pair(UCS-2BE BIG5-HKSCS2008 COMPOSITION 0 FAST_PATH "pairs/ucs2be_to_big5hkscs2008_fast.cpp" GCONV)
 # UCS-2LE, glibc's UCS-2 on this host: the rules of UCS-2BE in the other byte
-# order, composition included; no fast path of its own.
-icv_pair(UCS-2LE  BIG5-HKSCS2008 COMPOSITION 0 TABLES icv_tables)
+# order; as a module of our own it composes as the Unicode forms do (U+FEFF
+# after a letter ends the sequence however the input is cut); no fast path of
+# its own.
+icv_pair(UCS-2LE  BIG5-HKSCS2008 COMPOSITION 2 TABLES icv_tables)
 icv_pair(UTF-8    BIG5-HKSCS2008 ${to_big5})
 icv_pair(UTF-16BE BIG5-HKSCS2008 ${to_big5})
 icv_pair(UTF-16LE BIG5-HKSCS2008 ${to_big5})

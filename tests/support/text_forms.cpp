@@ -110,7 +110,7 @@ const std::vector<text_form> &all_forms()
         {"UCS-2BE", ucs2be, ucs2_has, 2, hex("D8 00"), hex("00"), 1, hex("FE FF"), hex("00 3F"),
          true, true},
         {"UCS-2LE", ucs2le, ucs2_has, 2, hex("00 D8"), hex("00"), 1, hex("FF FE"), hex("3F 00"),
-         true, true},
+         true, false},
         {"UTF-8", utf8, is_scalar, 1, hex("80"), hex("E4 B8"), 3, hex("EF BB BF"), hex("EF BF BD"),
          true, false},
         {"UTF-16BE", [](uint32_t cp) { return utf16(cp, true); }, is_scalar, 2, hex("DC 00"),

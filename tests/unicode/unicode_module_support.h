@@ -26,12 +26,14 @@ struct unicode_module {
     bool big_endian;
 };
 
-// The sources of the table's modules that compose into Big5-HKSCS:2008 as
-// the Unicode forms do (ICV_COMP_COMPOSE_UNCUT).
+// The sources of the table's modules from a form of all of Unicode into
+// Big5-HKSCS:2008 (composing as the Unicode forms do, ICV_COMP_COMPOSE_UNCUT;
+// the UCS-2 forms, one two-byte unit a character, hold only the BMP).
 inline const std::vector<unicode_module> UNICODE_MODULES = [] {
     std::vector<unicode_module> modules;
     for (const icv_table::pair &p : icv_table::pairs)
-        if (p.composition == ICV_COMP_COMPOSE_UNCUT)
+        if (p.composition == ICV_COMP_COMPOSE_UNCUT &&
+            !(p.from->length == icv_table::char_length::fixed && p.from->unit_bytes == 2))
             modules.push_back(
                 {p.from->name, p.from->unit_bytes, p.from->order != icv_table::byte_order::little});
     return modules;
