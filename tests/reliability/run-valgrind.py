@@ -241,9 +241,23 @@ def main(argv):
 
     # The programs with most cases first, so that no long one starts last;
     # the scripts, which start valgrind once per program they run, before them.
-    runs = scripts + [Run(os.path.basename(p) + " (%d cases)" % len(names),
-                          [p, "--gtest_filter=" + ":".join(names)], cwd, env)
-                      for (p, cwd, env), names in sorted(groups.items(), key=lambda g: -len(g[1]))]
+    # A filter is one argument, which Linux caps at 128 KiB: a program whose
+    # names are longer runs in as many processes as its filter needs.
+    def filter_chunks(names, most=100_000):
+        chunk, size = [], 0
+        for name in names:
+            if chunk and size + len(name) + 1 > most:
+                yield chunk
+                chunk, size = [], 0
+            chunk.append(name)
+            size += len(name) + 1
+        if chunk:
+            yield chunk
+
+    runs = scripts + [Run(os.path.basename(p) + " (%d cases)" % len(chunk),
+                          [p, "--gtest_filter=" + ":".join(chunk)], cwd, env)
+                      for (p, cwd, env), names in sorted(groups.items(), key=lambda g: -len(g[1]))
+                      for chunk in filter_chunks(names)]
     runs += plain
 
     failed = []
