@@ -150,24 +150,18 @@ function(icv_write_module_table_header file)
     math(EXPR index "${index} + 1")
   endforeach()
   set(pair_rows "")
-  set(gconv_count 0)
-  set(gconv_last_count 0)
   foreach(pair IN LISTS pairs)
     foreach(key FROM TO COMPOSITION TARGET GCONV GCONV_LAST)
       icv_table_get(PAIR ${pair} ${key} ${key})
     endforeach()
-    if(GCONV_LAST)
-      set(gconv_last true)
-      math(EXPR gconv_last_count "${gconv_last_count} + 1")
-    else()
-      set(gconv_last false)
-    endif()
-    if(GCONV)
-      set(gconv true)
-      math(EXPR gconv_count "${gconv_count} + 1")
-    else()
-      set(gconv false)
-    endif()
+    foreach(flag GCONV GCONV_LAST)
+      string(TOLOWER "${flag}" var)
+      if(${flag})
+        set(${var} true)
+      else()
+        set(${var} false)
+      endif()
+    endforeach()
     string(APPEND pair_rows "    {\"${pair}\", &forms[${form_${FROM}}], &forms[${form_${TO}}], "
                             "${COMPOSITION}, ${gconv}, ${gconv_last}},\n")
   endforeach()
@@ -223,8 +217,16 @@ struct pair {
 inline constexpr pair pairs[] = {
 @pair_rows@};
 
-inline constexpr size_t gconv_pair_count = @gconv_count@;
-inline constexpr size_t gconv_last_pair_count = @gconv_last_count@;
+// How many pairs have a flag: glibc may use them as a step, as its last step.
+constexpr size_t pairs_with(bool pair::*flag)
+{
+    size_t n = 0;
+    for (const pair &p : pairs)
+        n += p.*flag;
+    return n;
+}
+inline constexpr size_t gconv_pair_count = pairs_with(&pair::gconv);
+inline constexpr size_t gconv_last_pair_count = pairs_with(&pair::gconv_last);
 
 // The form of that name (not an alias, any case), or nullptr.
 inline const form *find_form(const char *name)
