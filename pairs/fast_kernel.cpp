@@ -11,8 +11,11 @@
  *   avx512          the 4-lane search with 32 registers
  *   avx512_gather   the 8-lane search with 32 registers
  *
- * Every value but scalar runs the AVX2 block passes too. A value that is
- * unset, unknown or names a kernel the CPU lacks leaves the default below.
+ * The block passes follow: scalar runs their plain forms, avx2 and
+ * avx2_gather their AVX2 forms, avx512 and avx512_gather their AVX-512 forms
+ * where the CPU has every extension those use (else the AVX2 forms). A value
+ * that is unset, unknown or names a kernel the CPU lacks leaves the default
+ * below.
  */
 #include "pairs/fast_kernel.h"
 
@@ -24,7 +27,7 @@ namespace
 
 struct fast_kernels {
     find_kernel search;
-    bool vector_passes;
+    fast_passes passes;
 };
 
 /* By the measurements in pairs/find_code_pairs.cpp: the gathering kernel,
@@ -43,6 +46,25 @@ find_kernel default_search()
     return FIND_KERNEL_SCALAR;
 }
 
+/* The block passes that go with a search kernel. */
+fast_passes passes_with(find_kernel search)
+{
+    switch (search) {
+    case FIND_KERNEL_SCALAR:
+        return FAST_PASSES_SCALAR;
+    case FIND_KERNEL_AVX512:
+    case FIND_KERNEL_AVX512_GATHER:
+#if defined(__x86_64__)
+        if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+            __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2"))
+            return FAST_PASSES_AVX512;
+#endif
+        return FAST_PASSES_AVX2;
+    default: // every other kernel has AVX2
+        return FAST_PASSES_AVX2;
+    }
+}
+
 fast_kernels choose_kernels(const char *forced)
 {
 #if defined(__x86_64__)
@@ -54,8 +76,7 @@ fast_kernels choose_kernels(const char *forced)
             if (strcmp(forced, find_kernel_name((find_kernel)k)) == 0 &&
                 find_kernel_supported((find_kernel)k))
                 search = (find_kernel)k;
-    // Every kernel but the scalar one has AVX2.
-    return {search, search != FIND_KERNEL_SCALAR};
+    return {search, passes_with(search)};
 }
 
 const fast_kernels KERNELS_IN_USE = choose_kernels(getenv("ICV_FAST_KERNEL"));
@@ -67,7 +88,7 @@ find_kernel find_kernel_in_use(void)
     return KERNELS_IN_USE.search;
 }
 
-bool vector_passes_in_use(void)
+fast_passes fast_passes_in_use(void)
 {
-    return KERNELS_IN_USE.vector_passes;
+    return KERNELS_IN_USE.passes;
 }

@@ -11,8 +11,17 @@
 /* The table search that find_code_pairs runs. */
 find_kernel find_kernel_in_use(void);
 
-/* Whether the block passes of the fast paths run their AVX2 forms (false:
- * their plain forms). */
-bool vector_passes_in_use(void);
+/* The forms of the fast paths' block passes, from the plainest. AVX-512
+ * passes may use AVX512F, BW, VL, VBMI and VBMI2. */
+enum fast_passes { FAST_PASSES_SCALAR, FAST_PASSES_AVX2, FAST_PASSES_AVX512 };
+
+/* The form the block passes run in. */
+fast_passes fast_passes_in_use(void);
+
+/* Whether the block passes run a vector form (AVX2 or AVX-512). */
+inline bool vector_passes_in_use(void)
+{
+    return fast_passes_in_use() != FAST_PASSES_SCALAR;
+}
 
 #endif

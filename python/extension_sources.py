@@ -41,6 +41,7 @@ TREE_SOURCES = [
     "pairs/fast_path_list.cpp",
     "pairs/fast_kernel.cpp",
     "pairs/find_code_pairs.cpp",
+    "pairs/utf8_transcode.cpp",
     "pairs/unicode_forms_to_big5hkscs2008_fast.cpp",
     "pairs/big5hkscs2008_to_unicode_forms_fast.cpp",
 ]
