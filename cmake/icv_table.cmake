@@ -8,7 +8,9 @@
 #                                    a form's DESC, UNIT, ORDER, LENGTH, MAX, ALIASES,
 #                                    HOST_ALIASES, MARKED,
 #                                    GCONV (glibc's name on this host, or empty),
-#                                    GLIBC (glibc's own name of the form, or empty)
+#                                    GLIBC (glibc's own name of the form, or empty),
+#                                    GCONV_OPT_IN (the name the opt-in registration
+#                                    gives the form's steps, or empty)
 #   icv_table_get(PAIR <pair> <KEY> <var>)
 #                                    a pair's FROM, TO, COMPOSITION, FAST_PATH, TABLES,
 #                                    TARGET (the module target), GCONV (TRUE when glibc
@@ -17,7 +19,7 @@
 #   icv_write_module_table_header(<file>)
 
 function(icv_form name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESC;UNIT;ORDER;LENGTH;MAX;GCONV;GLIBC"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESC;UNIT;ORDER;LENGTH;MAX;GCONV;GLIBC;GCONV_OPT_IN"
                         "ALIASES;HOST_ALIASES;MARKED")
   if(arg_UNPARSED_ARGUMENTS OR NOT arg_DESC OR NOT arg_UNIT MATCHES "^[124]$"
      OR NOT arg_ORDER MATCHES "^(none|big|little)$" OR NOT arg_LENGTH MATCHES "^(fixed|utf8|utf16|big5)$"
@@ -37,7 +39,7 @@ function(icv_form name)
       set(gconv "")
     endif()
   endif()
-  foreach(key DESC UNIT ORDER LENGTH MAX ALIASES HOST_ALIASES MARKED GLIBC)
+  foreach(key DESC UNIT ORDER LENGTH MAX ALIASES HOST_ALIASES MARKED GLIBC GCONV_OPT_IN)
     set_property(GLOBAL PROPERTY ICV_FORM_${name}_${key} "${arg_${key}}")
   endforeach()
   set_property(GLOBAL PROPERTY ICV_FORM_${name}_GCONV "${gconv}")
@@ -120,7 +122,7 @@ function(icv_write_module_table_header file)
   set(desc_rows "")
   set(index 0)
   foreach(form IN LISTS forms)
-    foreach(key DESC UNIT ORDER LENGTH MAX ALIASES HOST_ALIASES MARKED GCONV GLIBC)
+    foreach(key DESC UNIT ORDER LENGTH MAX ALIASES HOST_ALIASES MARKED GCONV GLIBC GCONV_OPT_IN)
       icv_table_get(FORM ${form} ${key} ${key})
     endforeach()
     foreach(list ALIASES HOST_ALIASES MARKED)
@@ -140,10 +142,14 @@ function(icv_write_module_table_header file)
     if(GLIBC)
       set(glibc_name "\"${GLIBC}\"")
     endif()
+    set(opt_in_name nullptr)
+    if(GCONV_OPT_IN)
+      set(opt_in_name "\"${GCONV_OPT_IN}\"")
+    endif()
     string(APPEND form_rows "    {\"${form}\", \"${DESC}\", ${UNIT}, byte_order::${ORDER}, "
                             "char_length::${LENGTH}, ${MAX}, aliases_of_form_${index}, "
                             "host_aliases_of_form_${index}, marked_of_form_${index}, ${gconv_name}, "
-                            "${glibc_name}},\n")
+                            "${glibc_name}, ${opt_in_name}},\n")
     string(APPEND desc_decls "extern \"C\" const encoding_desc ${DESC};\n")
     string(APPEND desc_rows "    &${DESC},\n")
     set(form_${form} ${index})
@@ -198,6 +204,7 @@ struct form {
     const char *const *marked;
     const char *gconv_name;     // glibc's name in gconv-modules on this host, or nullptr
     const char *glibc_name;     // glibc's own name of the form, or nullptr
+    const char *gconv_opt_in_name; // the opt-in registration's name in place of gconv_name, or nullptr
 };
 
 @alias_lists@

@@ -48,10 +48,22 @@ constexpr std::array<route, route_count> table_routes()
 
 constexpr std::array<route, route_count> routes = table_routes();
 
+// The opt-in registration names a form's steps by its opt-in name; they are
+// the steps of its usual name.
+const char *usual_name(const char *gconv_name)
+{
+    for (const icv_table::form &f : icv_table::forms)
+        if (f.gconv_opt_in_name != nullptr && strcasecmp(f.gconv_opt_in_name, gconv_name) == 0)
+            return f.gconv_name;
+    return gconv_name;
+}
+
 } // namespace
 
 const route *find_route(const char *gconv_from, const char *gconv_to)
 {
+    gconv_from = usual_name(gconv_from);
+    gconv_to = usual_name(gconv_to);
     for (const route &r : routes)
         if (strcasecmp(r.gconv_from, gconv_from) == 0 && strcasecmp(r.gconv_to, gconv_to) == 0)
             return &r;

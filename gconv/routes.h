@@ -45,7 +45,8 @@ struct route {
 inline constexpr size_t route_count =
     icv_table::gconv_pair_count + icv_table::gconv_last_pair_count;
 
-// The row for glibc's step names (upper case, with "//"), or nullptr.
+// The row for glibc's step names (upper case, with "//"), or nullptr. A form
+// may be named by its gconv_opt_in_name (the opt-in registration's) as well.
 const route *find_route(const char *gconv_from, const char *gconv_to);
 
 // The position of a row of the table, 0 to route_count - 1.

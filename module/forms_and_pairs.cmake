@@ -7,7 +7,7 @@
 
 # icv_form(<name> DESC <descriptor> UNIT <bytes> ORDER <none|big|little>
 #          LENGTH <fixed|utf8|utf16|big5> MAX <bytes> [GCONV <glibc name>] [GLIBC <glibc name>]
-#          [ALIASES <name>...] [HOST_ALIASES <name>...] [MARKED <name>...])
+#          [GCONV_OPT_IN <glibc name>] [ALIASES <name>...] [HOST_ALIASES <name>...] [MARKED <name>...])
 #   name     as in module file names ("UTF-16LE" in "UTF-16LE%BIG5-HKSCS2008.so")
 #   DESC     the codec's encoding_desc (declared by icv_add_codec)
 #   UNIT     bytes of one code unit; ORDER the byte order of a unit (a form
@@ -21,6 +21,12 @@
 #   GLIBC    glibc's own name of the form, for a step straight into it (GCONV_LAST):
 #            the name glibc's aliases lead to (UTF-8// is an alias of ISO-10646/UTF8/,
 #            and iconvconfig crashes on a module line that names the alias)
+#   GCONV_OPT_IN the form's name in the opt-in registration (gconv/CMakeLists.txt),
+#            in place of GCONV: one of glibc's aliases (BIG5-HKSCS// of BIG5HKSCS//).
+#            A module line takes a name from an alias whichever file iconvconfig
+#            reads first; of two module lines with the same names it keeps the first
+#            it reads (in directory order, whatever their cost), so glibc's module
+#            names cannot be taken
 #   ALIASES  other names users type for it, matched without regard to case
 #            and to the separators '-', '_' and ':' (so "big5_hkscs_2008" is
 #            BIG5-HKSCS2008 without an alias of its own)
@@ -45,7 +51,7 @@ icv_form(UTF-32BE       DESC utf32be_desc    UNIT 4 ORDER big    LENGTH fixed MA
 icv_form(UTF-32LE       DESC utf32le_desc    UNIT 4 ORDER little LENGTH fixed MAX 4 GCONV INTERNAL
          GLIBC UTF-32LE// ALIASES UTF32LE UCS-4LE HOST_ALIASES WCHAR_T MARKED UTF-32)
 icv_form(BIG5-HKSCS2008 DESC big5hk2008_desc UNIT 1 ORDER none   LENGTH big5  MAX 2 GCONV BIG5-HKSCS2008//
-         ALIASES BIG5-HKSCS:2008 BIG5HKSCS2008 BIG5-HKSCS BIG5HKSCS)
+         GCONV_OPT_IN BIG5-HKSCS// ALIASES BIG5-HKSCS:2008 BIG5HKSCS2008 BIG5-HKSCS BIG5HKSCS)
 
 # icv_pair(<from> <to> COMPOSITION <0|1|2> [FAST_PATH <source>] [TABLES <target>...] [GCONV]
 #          [GCONV_LAST])

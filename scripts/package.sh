@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian packages of the project (debian/) into build/packages/*.deb
+# (the opt-in icv-big5hkscs2008-glibc-name into build/packages/opt-in/)
 # and checks them with lintian: an error or a warning fails; each warning the
 # packages must keep is overridden in debian/*.lintian-overrides, with the reason.
 #
@@ -33,10 +34,12 @@ options="parallel=$jobs"
 [ "${ICV_PACKAGE_CHECK:-0}" = 1 ] || options="nocheck $options"
 (cd "$src" && DEB_BUILD_OPTIONS="$options" dpkg-buildpackage -b -us -uc)
 lintian --fail-on error,warning --info "$out"/src/*.changes
-# The debug symbols apart, so that `apt install ./build/packages/*.deb` takes
-# the packages a system needs.
-mkdir -p "$out/debug"
+# The debug symbols and the opt-in that gives glibc's name BIG5-HKSCS to the
+# modules apart, so that `apt install ./build/packages/*.deb` takes the packages
+# a system needs and leaves glibc's BIG5-HKSCS glibc's.
+mkdir -p "$out/debug" "$out/opt-in"
 mv "$out"/src/*-dbgsym_*.deb "$out/debug/"
+mv "$out"/src/icv-big5hkscs2008-glibc-name_*.deb "$out/opt-in/"
 mv "$out"/src/*.deb "$out"/src/*.changes "$out"/src/*.buildinfo "$out"/
 rm -rf "$out/src"
-ls "$out"/*.deb
+ls "$out"/*.deb "$out"/opt-in/*.deb

@@ -190,6 +190,41 @@ check "locale charmap" "BIG5-HKSCS2008" \
 check "wc -m counts characters through the adapter" "3" \
   "$(printf '\xa4\x40\x88\x62A' | LOCPATH=$work/locales LC_ALL=zh_HK.BIG5-HKSCS2008 wc -m)"
 
+echo "--- the opt-in: glibc's name BIG5-HKSCS for these modules"
+# U+255E ╞ has two codes: HKSCS-2008 gives A2 A5 (these modules), glibc's
+# BIG5-HKSCS F9 E9. glibc's takes a lone 0x80 as U+0080; these modules reject it.
+box_utf8=$'\xe2\x95\x9e'
+big5hkscs_is() { # big5hkscs_is <whose> <U+255E's bytes> <A 80 B decoded with -c> <wc -m of A 80 B>
+  check "iconv -t BIG5-HKSCS is $1" "$2" "$(printf '%s' "$box_utf8" | iconv -f UTF-8 -t BIG5-HKSCS | hex)"
+  check "iconv -f BIG5-HKSCS is $1" "$3" "$(printf 'A\x80B' | iconv -c -f BIG5-HKSCS -t UTF-8 | hex)"
+  check "setuid iconv(3) to BIG5-HKSCS is $1" "$2" \
+    "$(setpriv --reuid=nobody --regid=nogroup --clear-groups "$work/iconv3" "$box_utf8" BIG5-HKSCS)"
+  check "a zh_HK.BIG5-HKSCS locale's multibyte functions are $1" "$4" \
+    "$(printf 'A\x80B' | LOCPATH=$work/locales LC_ALL=zh_HK.BIG5-HKSCS wc -m)"
+}
+localedef -i zh_HK -f BIG5-HKSCS "$work/locales/zh_HK.BIG5-HKSCS" >>"$tmp/localedef.log" 2>&1 ||
+  { echo "localedef BIG5-HKSCS: exit $?"; tail -n 5 "$tmp/localedef.log"; }
+big5hkscs_is "glibc's" f9e9 41c28042 3
+cp "$gconv_cache" "$tmp/cache.without-opt-in"
+opt_in=("$root"/build/packages/opt-in/*.deb)
+apt-get install -y -q --no-install-recommends "${opt_in[@]}" >>"$tmp/apt.log" 2>&1 ||
+  { cat "$tmp/apt.log"; exit 1; }
+big5hkscs_is "the adapter's" a2a5 4142 2
+check "BIG5-HKSCS -> EUC-TW (chained by glibc)" "a3c5" \
+  "$(printf '\xa2\xa5' | iconv -f BIG5-HKSCS -t EUC-TW | hex)"
+check "BIG5HKSCS, glibc's module name, stays glibc's" "f9e9" \
+  "$(printf '%s' "$box_utf8" | iconv -f UTF-8 -t BIG5HKSCS | hex)"
+check "Python's own big5hkscs codec stays Python's" "f9e9 a2a5" \
+  "$($py -c 'print("\u255e".encode("big5-hkscs").hex(), "\u255e".encode("big5hkscs2008").hex())')"
+dpkg -i "${opt_in[@]}" >>"$tmp/apt.log" 2>&1
+check "still the adapter's after an upgrade of the opt-in" "a2a5" \
+  "$(printf '%s' "$box_utf8" | iconv -f UTF-8 -t BIG5-HKSCS | hex)"
+apt-get purge -y -q "$(dpkg-deb -f "${opt_in[0]}" Package)" >>"$tmp/apt.log" 2>&1 ||
+  { cat "$tmp/apt.log"; exit 1; }
+check "purging the opt-in gives gconv-modules.cache back byte for byte" 0 \
+  "$(cmp -s "$tmp/cache.without-opt-in" "$gconv_cache"; echo $?)"
+big5hkscs_is "glibc's" f9e9 41c28042 3
+
 echo "--- upgrade (the same packages again)"
 dpkg -i "$root"/build/packages/icv-big5hkscs2008_*.deb >>"$tmp/apt.log" 2>&1
 check "still registered after the upgrade" "a440" \

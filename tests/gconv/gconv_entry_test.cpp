@@ -117,7 +117,14 @@ TEST(GconvEntry, InitAcceptsOnlyItsConversions)
         {"BIG5-HKSCS2008//", "UTF-32BE//", __GCONV_OK, {1, 2, 4, 8}},
         {"BIG5-HKSCS2008//", "UNICODEBIG//", __GCONV_NOCONV, {}},
         {"BIG5-HKSCS2008//", "UCS-4//", __GCONV_NOCONV, {}},
+        // The opt-in registration's name, glibc's alias BIG5-HKSCS//; its
+        // module BIG5HKSCS// stays glibc's.
+        {"UNICODEBIG//", "BIG5-HKSCS//", __GCONV_OK, {2, 2, 1, 4}},
+        {"INTERNAL", "BIG5-HKSCS//", __GCONV_OK, {4, 4, 1, 4}},
+        {"BIG5-HKSCS//", "ISO-10646/UTF8/", __GCONV_OK, {1, 2, 1, 8}},
+        {"BIG5-HKSCS//", "INTERNAL", __GCONV_OK, {1, 2, 4, 8}},
         {"UNICODEBIG//", "BIG5HKSCS//", __GCONV_NOCONV, {}},
+        {"BIG5HKSCS//", "INTERNAL", __GCONV_NOCONV, {}},
         {"INTERNAL", "UNICODEBIG//", __GCONV_NOCONV, {}},
     };
     for (const auto &r : rows) {
