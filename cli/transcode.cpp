@@ -26,9 +26,9 @@ namespace icvconv
 namespace
 {
 
-// Read size. Reading a file from the page cache in blocks of this size costs
-// about what mapping it does (0.12 against 0.11 ms per MB here), and a read
-// cannot fault on a file truncated meanwhile, as a mapping does.
+// Read size. Mapping a file instead converted it no faster end to end, and a
+// mapping faults on a file truncated meanwhile; blocks from 64 KiB to 1 MiB
+// (and writes of 128 KiB to 1 MiB) measured alike.
 constexpr std::size_t in_chunk = 256 * 1024;
 // The output room of each conversion call; a call's input is bounded by it.
 constexpr std::size_t out_capacity = 384 * 1024;
