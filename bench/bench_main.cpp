@@ -16,6 +16,8 @@
 //   --icv_chars=N          length of the synthetic inputs (default: that of the real text)
 //   --icv_max_real_chars=N cut the real text to N characters (default: all of it)
 //   --icv_seed=N           seed of the synthetic inputs
+//   --icv_java=0           leave Java out (by default it is measured after the
+//                          benchmarks when java and javac are on PATH)
 #include <gnu/libc-version.h>
 #include <unistd.h>
 
@@ -36,6 +38,7 @@
 #include "converters.h"
 #include "corpus.h"
 #include "directions.h"
+#include "java_peer.h"
 #include "module_loader.h"
 #include "output_checks.h"
 #include "lookup_bench.h"
@@ -51,6 +54,7 @@ struct options {
     size_t chars = 0;
     size_t max_real_chars = 0;
     uint64_t seed = 20080808;
+    bool java = true;
 };
 
 bool take_flag(const char *arg, const char *name, std::string &value)
@@ -83,6 +87,8 @@ options parse_options(int &argc, char **argv)
             o.max_real_chars = std::stoull(v);
         else if (take_flag(argv[i], "--icv_seed", v))
             o.seed = std::stoull(v);
+        else if (take_flag(argv[i], "--icv_java", v))
+            o.java = v != "0";
         else
             argv[kept++] = argv[i];
     }
@@ -255,6 +261,25 @@ void print_machine(const options &opt, const std::vector<direction_run> &runs, s
     std::printf("\n\n");
 }
 
+// Java's time per character on every input of every direction, one process each.
+java_times measure_java(const std::vector<direction_run> &runs, const input_texts &inputs)
+{
+    java_times times;
+    const java_peer java;
+    std::printf("\nJava: %s.\n", java.description().c_str());
+    std::fflush(stdout);
+    if (!java.available())
+        return times;
+    for (const direction_run &run : runs)
+        for (const std::string &name : run.d->inputs)
+            if (inputs.find(name) != nullptr)
+                if (const double ns =
+                        java.ns_per_char(run.d->from, run.d->to, inputs.in(name, run.d->from));
+                    ns > 0)
+                    times[java_key(*run.d, name)] = ns;
+    return times;
+}
+
 } // namespace
 
 int main(int argc_in, char **argv_in)
@@ -307,7 +332,8 @@ int main(int argc_in, char **argv_in)
     summary_reporter reporter(isatty(STDOUT_FILENO) ? summary_reporter::OO_ColorTabular
                                                     : summary_reporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    print_summary(reporter, runs, inputs);
+    const java_times java = opt.java ? measure_java(runs, inputs) : java_times{};
+    print_summary(reporter, runs, inputs, java);
     benchmark::Shutdown();
     return 0;
 }

@@ -8,6 +8,11 @@ std::string benchmark_name(const direction &d, const std::string &input, convert
     return d.label() + "/" + input + "/" + converter_name(c);
 }
 
+std::string java_key(const direction &d, const std::string &input)
+{
+    return d.label() + "/" + input;
+}
+
 void summary_reporter::ReportRuns(const std::vector<Run> &runs)
 {
     for (const Run &run : runs) {
@@ -32,7 +37,26 @@ namespace
 constexpr converter columns[] = {converter::ours, converter::ours_ref, converter::glibc,
                                  converter::icu};
 
-void print_row(const summary_reporter &rep, const direction &d, const corpus &text, size_t bytes_in)
+// Our speed against ICU that a direction aims at on an input; 0 for none. The
+// uniform draw of mapped characters is a stress of the table search, with no goal.
+double goal_vs_icu(const direction &d, const std::string &input)
+{
+    if (input == "ascii")
+        return 10;
+    if (input == "random_mapped")
+        return 0;
+    if (d.to == text_form::big5) {
+        if (d.from == text_form::ucs2be)
+            return 1.0;
+        if (d.from == text_form::utf8)
+            return input == "real_text" ? 2.5 : input == "zipf_cjk" ? 2 : 0;
+        return 5;
+    }
+    return d.to == text_form::utf8 ? 3.5 : 4.5;
+}
+
+void print_row(const summary_reporter &rep, const direction &d, const corpus &text, size_t bytes_in,
+               const java_times &java)
 {
     std::map<converter, double> ns;
     double allocs = -1;
@@ -53,6 +77,12 @@ void print_row(const summary_reporter &rep, const direction &d, const corpus &te
         else
             std::printf(" %13s %7s |", "-", "-");
     }
+    const auto j = java.find(java_key(d, text.name));
+    const double java_ns = j != java.end() ? j->second * text.chars() : 0;
+    if (java_ns > 0)
+        std::printf(" %13.1f %7.2f |", bytes_in / java_ns * 1e3, j->second);
+    else
+        std::printf(" %13s %7s |", "-", "-");
     auto ratio = [&](converter peer, int width) {
         if (ns.count(converter::ours) && ns.count(peer))
             std::printf(" %*.2f", width, ns[peer] / ns[converter::ours]);
@@ -62,6 +92,16 @@ void print_row(const summary_reporter &rep, const direction &d, const corpus &te
     ratio(converter::glibc, 10);
     ratio(converter::icu, 8);
     ratio(converter::ours_ref, 8);
+    if (ns.count(converter::ours) && java_ns > 0)
+        std::printf(" %9.2f", java_ns / ns[converter::ours]);
+    else
+        std::printf(" %9s", "-");
+    const double goal = goal_vs_icu(d, text.name);
+    if (goal == 0 || !ns.count(converter::ours) || !ns.count(converter::icu))
+        std::printf(" | %-16s", "-");
+    else
+        std::printf(" | >= %-4g %-8s", goal,
+                    ns[converter::icu] / ns[converter::ours] >= goal ? "met" : "MISSED");
     if (allocs >= 0)
         std::printf(" | %.0f\n", allocs);
     else
@@ -89,18 +129,21 @@ void print_lookups(const summary_reporter &rep, const input_texts &inputs)
 } // namespace
 
 void print_summary(const summary_reporter &rep, const std::vector<direction_run> &runs,
-                   const input_texts &inputs)
+                   const input_texts &inputs, const java_times &java)
 {
-    std::printf("\nSummary: best run of each, CPU time; MB/s = 10^6 bytes of input (in the "
-                "form the direction reads) per second;\nratios = our throughput / the other's "
-                "(above 1: ours is faster); allocs = ours, per conversion.\n");
+    std::printf("\nSummary: best run of each, CPU time (Java: wall clock in a process of its "
+                "own, after the benchmarks);\nMB/s = 10^6 bytes of input (in the form the "
+                "direction reads) per second; ratios = our throughput / the other's\n(above 1: "
+                "ours is faster); goal = ours/ICU aimed at; allocs = ours, per conversion.\n");
     std::printf("%-18s %-14s %8s |", "direction", "input", "chars");
     for (converter c : columns)
         std::printf(" %8s MB/s ns/char |", converter_name(c));
-    std::printf(" %10s %8s %8s | %s\n", "ours/glibc", "ours/ICU", "ours/ref", "allocs");
+    std::printf(" %8s MB/s ns/char |", "Java");
+    std::printf(" %10s %8s %8s %9s | %-16s | %s\n", "ours/glibc", "ours/ICU", "ours/ref",
+                "ours/Java", "goal vs ICU", "allocs");
     for (const direction_run &run : runs)
         for (const std::string &name : run.d->inputs)
             if (const corpus *text = inputs.find(name))
-                print_row(rep, *run.d, *text, inputs.in(name, run.d->from).size());
+                print_row(rep, *run.d, *text, inputs.in(name, run.d->from).size(), java);
     print_lookups(rep, inputs);
 }

@@ -1,6 +1,7 @@
 // The end of a benchmark run: Google Benchmark's usual table while it runs, then
-// per direction and input the best run of each converter, and our throughput as a
-// ratio to each peer's.
+// per direction and input the best run of each converter, our throughput as a
+// ratio to each peer's, Java's time where it was measured, and the goal against
+// ICU each row aims at.
 #ifndef ICV_BENCH_BENCH_SUMMARY_H
 #define ICV_BENCH_BENCH_SUMMARY_H
 
@@ -29,7 +30,11 @@ struct summary_reporter : benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run> &runs) override;
 };
 
+// Java's ns per character, by "<direction label>/<input>".
+using java_times = std::map<std::string, double>;
+std::string java_key(const direction &d, const std::string &input);
+
 void print_summary(const summary_reporter &rep, const std::vector<direction_run> &runs,
-                   const input_texts &inputs);
+                   const input_texts &inputs, const java_times &java);
 
 #endif

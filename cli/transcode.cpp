@@ -1,5 +1,7 @@
 // The streaming loop: fixed buffers, restartable conversion calls, the
-// end-of-input call. Memory use does not depend on the input size.
+// end-of-input call. Memory use does not depend on the input size. The output
+// of several calls is gathered and written in large blocks; from a pipe or a
+// terminal it is written after each read, so that output follows input.
 //
 // A call that fails returns no count of replaced characters, so the calls
 // are cut to end between characters and to fit the output buffer; a count
@@ -24,8 +26,18 @@ namespace icvconv
 namespace
 {
 
-constexpr std::size_t in_chunk = 64 * 1024;
+// Read size. Mapping a file instead converted it no faster end to end, and a
+// mapping faults on a file truncated meanwhile; blocks from 64 KiB to 1 MiB
+// (and writes of 128 KiB to 1 MiB) measured alike.
+constexpr std::size_t in_chunk = 256 * 1024;
+// The output room of each conversion call; a call's input is bounded by it.
 constexpr std::size_t out_capacity = 384 * 1024;
+// Output waiting is written once it reaches this size. The buffer holds that
+// and a call's room, so a call always gets its full room.
+constexpr std::size_t write_size = 1024 * 1024;
+constexpr std::size_t out_block = write_size + out_capacity;
+// Input per call where character boundaries are not known.
+constexpr std::size_t unknown_slice = 64 * 1024;
 // Output room kept for what the handle holds from earlier calls.
 constexpr std::size_t out_margin = 256;
 // Input bytes kept from where a conversion stopped, enough for any character.
@@ -60,15 +72,15 @@ class loop
 public:
     loop(icv::host::converter &conv, output_sink &out, const transcode_policy &policy)
         : conv_(conv), out_(out), policy_(policy), boundary_(policy.from),
-          slice_(boundary_.known() ? (out_capacity - out_margin) / policy.expansion : in_chunk)
+          slice_(boundary_.known() ? (out_capacity - out_margin) / policy.expansion : unknown_slice)
     {
     }
 
     transcode_result run(int fd, const std::string &name)
     {
         struct stat sb;
-        const std::uint64_t total =
-            fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) ? static_cast<std::uint64_t>(sb.st_size) : 0;
+        const bool regular = fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode);
+        const std::uint64_t total = regular ? static_cast<std::uint64_t>(sb.st_size) : 0;
         progress meter(policy_.show_progress, name, total);
 
         std::size_t held = 0;            // bytes of an unfinished character at in_[0]
@@ -95,6 +107,8 @@ public:
             }
             if (last)
                 break;
+            if (!regular && !write_out())
+                return stop();
             if (left == in_chunk) // an unfinished "character" that fills the whole buffer
                 return stop(transcode_result::convert_failed, EINVAL);
             buffer_offset = stop_offset;
@@ -126,13 +140,13 @@ private:
             }
             const char *start = p;
             std::size_t call_left = len;
-            char *o = out_buf_.get();
+            char *o = pending_end();
             std::size_t room = out_capacity;
             const icv::host::step s = ends_text ? conv_.convert_last(p, call_left, o, room)
                                                 : conv_.convert(p, call_left, o, room);
             const std::size_t consumed = len - call_left;
             left -= consumed;
-            if (!flush(out_capacity - room))
+            if (!produced(out_capacity - room))
                 return false;
             const bool progressed = consumed > 0 || room < out_capacity;
             want = progressed ? slice_ : want * 2;
@@ -178,7 +192,7 @@ private:
             if (!recounter_)
                 recounter_ =
                     policy_.open_side(policy_.restore_flags | CVB_NONID_DROP | CVB_ILLEGAL_DROP);
-            const side_call c = run_side(*recounter_, p, len, out_buf_.get());
+            const side_call c = run_side(*recounter_, p, len, pending_end());
             if (c.s)
                 res_.replaced += c.s.non_identical;
             recounter_->reset();
@@ -198,7 +212,7 @@ private:
             if (!counter_)
                 counter_ = policy_.open_side(counter_flags());
             while (len > 0) {
-                side_call c = run_side(*counter_, p, len, out_buf_.get());
+                side_call c = run_side(*counter_, p, len, pending_end());
                 p += c.consumed, len -= c.consumed;
                 if (ends_text && c.s.error == EINVAL)
                     ++res_.illegal; // the main handle took the rest as one cut-short character
@@ -208,7 +222,7 @@ private:
                 counter_->set_flags(counter_flags() | CVB_ILLEGAL_DROP);
                 std::size_t k = 1;
                 for (; k <= len; ++k) {
-                    c = run_side(*counter_, p, k, out_buf_.get());
+                    c = run_side(*counter_, p, k, pending_end());
                     if (c.consumed > 0 || c.s.error != EINVAL)
                         break;
                 }
@@ -225,21 +239,22 @@ private:
     }
     unsigned counter_flags() const { return policy_.restore_flags | CVB_NONID_DROP; }
 
-    // The end-of-input call, repeated while its output does not fit.
+    // The end-of-input call, repeated while its output does not fit, and the
+    // output still waiting written.
     void end_input()
     {
         if (counter_) {
-            char *o = out_buf_.get();
+            char *o = pending_end();
             std::size_t room = out_capacity;
             counter_->finish(o, room);
             counter_->reset();
         }
         for (;;) {
-            char *o = out_buf_.get();
+            char *o = pending_end();
             std::size_t room = out_capacity;
             const icv::host::step s = conv_.finish(o, room);
             const std::size_t written = out_capacity - room;
-            if (!flush(written) || s)
+            if (!produced(written) || !write_out() || s)
                 return;
             if (s.error != E2BIG || written == 0) {
                 if (res_.status == transcode_result::done)
@@ -270,14 +285,28 @@ private:
         return res_;
     }
 
-    // Writes the first `written` bytes of the output buffer.
-    bool flush(std::size_t written)
+    // Where the next call writes: after the output waiting, with out_capacity
+    // bytes of room, as waiting output is written before it reaches write_size.
+    char *pending_end() { return out_buf_.get() + pending_; }
+
+    // Takes `written` bytes a call put at pending_end(); writes the output
+    // waiting once there is enough of it.
+    bool produced(std::size_t written)
     {
-        if (written == 0)
+        pending_ += written;
+        return pending_ < write_size || write_out();
+    }
+
+    // Writes the output waiting.
+    bool write_out()
+    {
+        if (pending_ == 0)
             return true;
-        if (!out_.write(out_buf_.get(), written))
+        const std::size_t size = pending_;
+        pending_ = 0;
+        if (!out_.write(out_buf_.get(), size))
             return fail(transcode_result::write_failed, out_.error());
-        res_.bytes_out += written;
+        res_.bytes_out += size;
         return true;
     }
 
@@ -291,7 +320,8 @@ private:
     std::unique_ptr<icv::host::converter> counter_;
     bool counting_failed_ = false;
     std::unique_ptr<char[]> in_{new char[in_chunk]};
-    std::unique_ptr<char[]> out_buf_{new char[out_capacity]};
+    std::size_t pending_ = 0; // output bytes waiting at out_buf_[0]
+    std::unique_ptr<char[]> out_buf_{new char[out_block]};
 };
 
 } // namespace
