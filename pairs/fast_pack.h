@@ -77,11 +77,12 @@ __attribute__((target("avx2"))) inline size_t pack_codes_avx2(const uint16_t *co
         const __m128i packed =
             _mm_shuffle_epi8(v, _mm_load_si128((const __m128i *)CODE_PACKING.shuffle[two]));
         const size_t bytes = in_group + (size_t)__builtin_popcount(two);
-        if (k + FAST_PACK_GROUP < n) {
-            // The next group's store overwrites what this one wrote past its codes.
+        if (k + 2 * FAST_PACK_GROUP <= n) {
+            // The next group is whole: its eight bytes or more overwrite
+            // what this store writes past this group's own.
             _mm_storeu_si128((__m128i *)(out + o), packed);
         } else {
-            // The last group: its bytes alone, room or not for sixteen.
+            // The last two groups: their bytes alone.
             alignas(16) unsigned char last[16];
             _mm_store_si128((__m128i *)last, packed);
             memcpy(out + o, last, bytes);
