@@ -7,9 +7,7 @@
  * so packing is dropping the zero bytes of the codes written high byte first.
  *
  * Each form writes exactly the bytes of the n codes at out and returns how
- * many; the caller gives room for 2 * n bytes. It reads the codes buffer up
- * to the next multiple of FAST_PACK_GROUP entries, which the caller keeps
- * initialised (a buffer of whole groups, set once).
+ * many; the caller gives room for 2 * n bytes. Each reads the n codes alone.
  */
 #ifndef ICV_PAIRS_FAST_PACK_H
 #define ICV_PAIRS_FAST_PACK_H
@@ -30,14 +28,23 @@ inline constexpr size_t FAST_PACK_GROUP = 8;
 
 inline size_t pack_codes_scalar(const uint16_t *codes, size_t n, unsigned char *out)
 {
-    unsigned char *o = out;
-    for (size_t k = 0; k < n; k++) {
-        const unsigned code = codes[k];
-        if (code > 0xFF)
-            *o++ = (unsigned char)(code >> 8);
-        *o++ = (unsigned char)code;
+    if (n == 0)
+        return 0;
+    // Without a branch on the code's width, which mixed text would mispredict:
+    // both bytes go out, the second overwritten next when the code is one byte.
+    size_t o = 0;
+    for (size_t k = 0; k + 1 < n; k++) {
+        const unsigned code = codes[k], two = code > 0xFF;
+        out[o] = (unsigned char)(code >> (8 * two));
+        out[o + 1] = (unsigned char)code;
+        o += 1 + two;
     }
-    return (size_t)(o - out);
+    // The last code's bytes alone.
+    const unsigned last = codes[n - 1];
+    if (last > 0xFF)
+        out[o++] = (unsigned char)(last >> 8);
+    out[o++] = (unsigned char)last;
+    return o;
 }
 
 #if defined(__x86_64__)
@@ -69,11 +76,18 @@ __attribute__((target("avx2"))) inline size_t pack_codes_avx2(const uint16_t *co
 {
     size_t o = 0;
     for (size_t k = 0; k < n; k += FAST_PACK_GROUP) {
-        const __m128i v = _mm_loadu_si128((const __m128i *)(codes + k));
-        const __m128i one_byte = _mm_cmpeq_epi16(_mm_srli_epi16(v, 8), _mm_setzero_si128());
         const size_t in_group = n - k < FAST_PACK_GROUP ? n - k : FAST_PACK_GROUP;
-        const unsigned two = ~(unsigned)_mm_movemask_epi8(_mm_packs_epi16(one_byte, one_byte)) &
-                             ((1u << in_group) - 1);
+        __m128i v;
+        if (in_group == FAST_PACK_GROUP) {
+            v = _mm_loadu_si128((const __m128i *)(codes + k));
+        } else {
+            alignas(16) uint16_t part[FAST_PACK_GROUP] = {}; // zero codes: no bytes
+            memcpy(part, codes + k, 2 * in_group);
+            v = _mm_load_si128((const __m128i *)part);
+        }
+        const __m128i one_byte = _mm_cmpeq_epi16(_mm_srli_epi16(v, 8), _mm_setzero_si128());
+        const unsigned two =
+            ~(unsigned)_mm_movemask_epi8(_mm_packs_epi16(one_byte, one_byte)) & 0xFFu;
         const __m128i packed =
             _mm_shuffle_epi8(v, _mm_load_si128((const __m128i *)CODE_PACKING.shuffle[two]));
         const size_t bytes = in_group + (size_t)__builtin_popcount(two);

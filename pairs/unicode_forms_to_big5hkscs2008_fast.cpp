@@ -35,10 +35,9 @@
 namespace
 {
 
-/* Fewest characters per block of the passes: the codes of a block are
+/* Most characters per block of the passes: the codes of a block are
  * looked up into a buffer of this many, then packed at once. */
-constexpr size_t FAST_BLOCK = 64;
-static_assert(FAST_BLOCK % FAST_PACK_GROUP == 0, "the packing reads whole groups of codes");
+constexpr size_t FAST_BLOCK = 256;
 
 /* The W-byte unit of order O at p in one load (GCC does not merge the byte
  * loads of load_code_unit into one here). */
@@ -214,7 +213,7 @@ __attribute__((always_inline)) inline void encode(const unsigned char *&in_pos,
     const unsigned char *in = in_pos;
     unsigned char *out = out_pos;
     constexpr size_t W = source::width;
-    uint16_t codes[FAST_BLOCK] = {}; // set once: the packing reads whole groups
+    uint16_t codes[FAST_BLOCK];
     while (in < in_end) {
         size_t run = 0;
 #if defined(__x86_64__)
