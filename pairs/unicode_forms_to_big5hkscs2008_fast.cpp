@@ -8,8 +8,14 @@
  * that begin a composition sequence. Anything else (ill-formed or cut-off
  * input, characters without a code) and lack of room for the next character
  * end the run there, and the engine's general pass takes over at exactly
- * that character. ASCII runs go 32 units at a time where the CPU has AVX2,
- * and other characters eight at a time, a block at once or not at all.
+ * that character. ASCII runs go 32 units at a time where the CPU has AVX2;
+ * other characters go in blocks of three passes: code points (UTF-8 through
+ * the transcoder of pairs/utf8_transcode.h; UTF-16 and UTF-32 units are
+ * looked up as they are), scalar loads from the table into a buffer of
+ * codes up to the first character that is not plain, and the codes packed
+ * into bytes (pairs/fast_pack.h). A block holds only as many characters as
+ * surely fit in the room left, so that where room runs short the run ends
+ * at the first character that does not fit.
  *
  * It applies only while the handle needs no special treatment: byte mode on
  * both sides, nothing pending, no restore flag, no direct converter, the
@@ -22,87 +28,153 @@
 #include "icv/big5hkscs2008.h"
 #include "pairs/big5hkscs2008_fast_tables.h"
 #include "pairs/fast_blocks.h"
+#include "pairs/fast_pack.h"
 #include "pairs/fast_path.h"
+#include "pairs/utf8_transcode.h"
 
 namespace
 {
 
-/* Each reader returns the length of the well-formed character at in (len >
- * 0 bytes) with its code point, or 0 for anything else. */
+/* Most characters per block of the passes: the codes of a block are
+ * looked up into a buffer of this many, then packed at once. */
+constexpr size_t FAST_BLOCK = 256;
+
+/* The W-byte unit of order O at p in one load (GCC does not merge the byte
+ * loads of load_code_unit into one here). */
+template <utf_byte_order O, size_t W> inline uint32_t unit_at(const unsigned char *p)
+{
+    if constexpr (W == 2) {
+        uint16_t u;
+        memcpy(&u, p, 2);
+        return O == utf_byte_order::big ? __builtin_bswap16(u) : u;
+    } else {
+        uint32_t u;
+        memcpy(&u, p, 4);
+        return O == utf_byte_order::big ? __builtin_bswap32(u) : u;
+    }
+}
+
+/* The code of a surrogate pair's character above U+FFFF, or 0 when the units
+ * are no pair or its character is not plain. */
+inline uint32_t surrogate_pair_code(uint32_t high, uint32_t low)
+{
+    if (!is_high_surrogate(high) || !is_low_surrogate(low))
+        return 0;
+    return fast_encode_supplementary(0x10000u + ((high - 0xD800u) << 10) + (low - 0xDC00u));
+}
+
+/* The code of a code point from the flat BMP table, 0 above U+FFFF, without
+ * a branch; the caller looks above U+FFFF where it gets 0. */
+inline uint32_t flat_code(uint32_t cp)
+{
+    const uint32_t code = big5hk2008_fast_encode_bmp[cp & 0xFFFF];
+    return cp >> 16 == 0 ? code : 0;
+}
+
+/* The first two passes over a block. Each source's lookup writes the codes
+ * of the plain characters at in (up to end) to codes, at most max of them,
+ * stopping before the first that is not plain; it returns the bytes those
+ * took and sets *count. Fewer than max codes means the run ends there. */
+
+/* Code points by the UTF-8 transcoder of the passes' form, then the table. */
 struct utf8_source {
     static constexpr size_t width = 1;
     static constexpr utf_byte_order order = utf_byte_order::big;
-    // Each length has its own branch with a constant length, so that the
-    // next character's position does not wait for this one's bytes.
-    static size_t read(const unsigned char *in, size_t len, uint32_t *cp)
+    template <fast_passes P>
+    static size_t lookup(const unsigned char *in, const unsigned char *end, uint16_t *codes,
+                         size_t max, size_t *count)
     {
-        const uint32_t b0 = in[0];
-        if (b0 < 0x80) {
-            *cp = b0;
-            return 1;
+        uint32_t cps[FAST_BLOCK];
+        size_t read = 0;
+        const size_t n = utf8_transcoder_for(P).decode(in, (size_t)(end - in), cps, max, &read);
+        size_t k = 0;
+        for (;;) {
+            for (; k < n; k++) {
+                const uint32_t code = flat_code(cps[k]);
+                if (code == 0)
+                    break;
+                codes[k] = (uint16_t)code;
+            }
+            if (k == n || cps[k] < 0x10000)
+                break;
+            const uint32_t code = fast_encode_supplementary(cps[k]);
+            if (code == 0)
+                break;
+            codes[k++] = (uint16_t)code;
         }
-        if ((b0 & 0xF0) == 0xE0) { // U+0800..U+FFFF: most CJK characters
-            if (len < 3 || !is_trail(in[1]) || !is_trail(in[2]))
-                return 0;
-            const uint32_t u = (b0 & 0x0F) << 12 | (in[1] & 0x3Fu) << 6 | (in[2] & 0x3Fu);
-            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))
-                return 0;
-            *cp = u;
-            return 3;
-        }
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            if (len < 2 || !is_trail(in[1]))
-                return 0;
-            *cp = (b0 & 0x1F) << 6 | (in[1] & 0x3Fu);
-            return 2;
-        }
-        if (b0 < 0xF0 || b0 > 0xF4 || len < 4 || !is_trail(in[1]) || !is_trail(in[2]) ||
-            !is_trail(in[3]))
-            return 0;
-        const uint32_t u =
-            (b0 & 0x07) << 18 | (in[1] & 0x3Fu) << 12 | (in[2] & 0x3Fu) << 6 | (in[3] & 0x3Fu);
-        if (u < 0x10000 || u > 0x10FFFF)
-            return 0;
-        *cp = u;
-        return 4;
+        *count = k;
+        if (k == n)
+            return read;
+        size_t bytes = 0; // those of the first k characters
+        for (size_t i = 0; i < k; i++)
+            bytes += 1 + (cps[i] >= 0x80) + (cps[i] >= 0x800) + (cps[i] >= 0x10000);
+        return bytes;
     }
-    static bool is_trail(unsigned char b) { return (b & 0xC0) == 0x80; }
 };
 
+/* Units straight into the table: one code per unit but for surrogate pairs. */
 template <utf_byte_order O> struct utf16_source {
     static constexpr size_t width = 2;
     static constexpr utf_byte_order order = O;
-    static size_t read(const unsigned char *in, size_t len, uint32_t *cp)
+    template <fast_passes>
+    static size_t lookup(const unsigned char *in, const unsigned char *end, uint16_t *codes,
+                         size_t max, size_t *count)
     {
-        if (len < 2)
-            return 0;
-        const uint32_t unit = load_code_unit<O, 2>(in);
-        if (!is_high_surrogate(unit) && !is_low_surrogate(unit)) {
-            *cp = unit;
-            return 2;
+        const size_t units = (size_t)(end - in) / 2;
+        size_t k = 0, i = 0; // codes written, units read
+        for (;;) {
+            const size_t steps = max - k < units - i ? max - k : units - i;
+            size_t j = 0;
+            for (; j < steps; j++) {
+                const uint32_t code = big5hk2008_fast_encode_bmp[unit_at<O, 2>(in + 2 * (i + j))];
+                if (code == 0)
+                    break;
+                codes[k + j] = (uint16_t)code;
+            }
+            k += j, i += j;
+            if (j == steps || i + 1 == units)
+                break;
+            const uint32_t code =
+                surrogate_pair_code(unit_at<O, 2>(in + 2 * i), unit_at<O, 2>(in + 2 * i + 2));
+            if (code == 0)
+                break;
+            codes[k++] = (uint16_t)code;
+            i += 2;
         }
-        if (!is_high_surrogate(unit) || len < 4)
-            return 0;
-        const uint32_t low = load_code_unit<O, 2>(in + 2);
-        if (!is_low_surrogate(low))
-            return 0;
-        *cp = 0x10000u + ((unit - 0xD800u) << 10) + (low - 0xDC00u);
-        return 4;
+        *count = k;
+        return 2 * i;
     }
 };
 
 template <utf_byte_order O> struct utf32_source {
     static constexpr size_t width = 4;
     static constexpr utf_byte_order order = O;
-    static size_t read(const unsigned char *in, size_t len, uint32_t *cp)
+    template <fast_passes>
+    static size_t lookup(const unsigned char *in, const unsigned char *end, uint16_t *codes,
+                         size_t max, size_t *count)
     {
-        if (len < 4)
-            return 0;
-        const uint32_t unit = load_code_unit<O, 4>(in);
-        if (!is_unicode_scalar(unit))
-            return 0;
-        *cp = unit;
-        return 4;
+        const size_t units = (size_t)(end - in) / 4;
+        const size_t steps = max < units ? max : units;
+        size_t k = 0;
+        for (;;) {
+            for (; k < steps; k++) {
+                const uint32_t code = flat_code(unit_at<O, 4>(in + 4 * k));
+                if (code == 0)
+                    break;
+                codes[k] = (uint16_t)code;
+            }
+            if (k == steps)
+                break;
+            const uint32_t u = unit_at<O, 4>(in + 4 * k);
+            if (u < 0x10000 || u > 0x10FFFF)
+                break;
+            const uint32_t code = fast_encode_supplementary(u);
+            if (code == 0)
+                break;
+            codes[k++] = (uint16_t)code;
+        }
+        *count = k;
+        return 4 * k;
     }
 };
 
@@ -117,159 +189,22 @@ bool fast_path_applies(const generic_iconv_state *st)
            (st->comp_tab == NULL || st->comp_tab == unicode_comp_hk_tab);
 }
 
+/* The last pass in the passes' form. */
+template <fast_passes P>
+inline size_t pack_codes(const uint16_t *codes, size_t n, unsigned char *out)
+{
 #if defined(__x86_64__)
-/* For eight Big5 codes as 16-bit lanes, by which of them take two bytes (bit
- * k for code k): the shuffle that writes each two-byte code high byte first
- * and each one-byte code as its low byte alone, packed. */
-struct code_packing {
-    alignas(16) unsigned char shuffle[256][16];
-};
-constexpr code_packing make_code_packing()
-{
-    code_packing p{};
-    for (unsigned two = 0; two < 256; two++) {
-        unsigned n = 0;
-        for (unsigned k = 0; k < 8; k++) {
-            if (two >> k & 1)
-                p.shuffle[two][n++] = (unsigned char)(2 * k + 1);
-            p.shuffle[two][n++] = (unsigned char)(2 * k);
-        }
-        while (n < 16)
-            p.shuffle[two][n++] = 0x80; // zero: written, then overwritten or beyond the block
-    }
-    return p;
-}
-constexpr code_packing CODE_PACKING = make_code_packing();
-
-/* A bit for each byte of v whose bits under mask equal value. */
-ICV_AVX2 inline uint32_t bytes_where(__m256i v, int mask, int value)
-{
-    return (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(
-        _mm256_and_si256(v, _mm256_set1_epi8((char)mask)), _mm256_set1_epi8((char)value)));
-}
-
-/* Writes the Big5 codes of eight code points of at most U+10FFFF (lanes of
- * cp) to out (16 bytes of room, the bytes after the codes left as they
- * were), and sets *written:
- * true when every one has a code and no lane of bad is set. */
-ICV_AVX2 inline bool encode_code_points(__m256i cp, __m256i bad, unsigned char *out,
-                                        size_t *written)
-{
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    const __m256i block_no =
-        _mm256_and_si256(_mm256_i32gather_epi32((const int *)big5hk2008_fast_encode_index,
-                                                _mm256_srli_epi32(cp, FAST_ENCODE_SHIFT), 2),
-                         low16);
-    const __m256i entry =
-        _mm256_or_si256(_mm256_slli_epi32(block_no, FAST_ENCODE_SHIFT),
-                        _mm256_and_si256(cp, _mm256_set1_epi32((int)FAST_ENCODE_MASK)));
-    const __m256i code = _mm256_and_si256(
-        _mm256_i32gather_epi32((const int *)big5hk2008_fast_encode_blocks, entry, 2), low16);
-    const __m256i unmapped = _mm256_cmpeq_epi32(code, _mm256_setzero_si256());
-    const __m256i stop = _mm256_or_si256(unmapped, bad);
-    if (!_mm256_testz_si256(stop, stop))
-        return false;
-
-    const __m128i codes16 =
-        _mm_packus_epi32(_mm256_castsi256_si128(code), _mm256_extracti128_si256(code, 1));
-    const unsigned two = (unsigned)_mm256_movemask_ps(
-        _mm256_castsi256_ps(_mm256_cmpgt_epi32(code, _mm256_set1_epi32(0x7F))));
-    const __m128i packed =
-        _mm_shuffle_epi8(codes16, _mm_load_si128((const __m128i *)CODE_PACKING.shuffle[two]));
-    const size_t n = 8 + (size_t)__builtin_popcount(two);
-    // The bytes after the codes keep what they held: they are beyond the output.
-    const __m128i mine =
-        _mm_cmpgt_epi8(_mm_set1_epi8((char)n),
-                       _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-    _mm_storeu_si128((__m128i *)out,
-                     _mm_blendv_epi8(_mm_loadu_si128((const __m128i *)out), packed, mine));
-    *written = n;
-    return true;
-}
-
-/* Encodes the eight UTF-8 characters at in, when all are plain ones of one to
- * three bytes, to out, or 32 ASCII characters other than NUL: reads at most
- * 36 bytes, needs 32 bytes of room. Returns the bytes read (0: left to the
- * one-at-a-time loop, nothing meant written) and sets *written. */
-[[maybe_unused]] ICV_AVX2 inline size_t encode_utf8_block(const unsigned char *in,
-                                                          unsigned char *out, size_t *written)
-{
-    const __m256i v = _mm256_loadu_si256((const __m256i *)in);
-    const uint32_t ascii = ~(uint32_t)_mm256_movemask_epi8(v);
-    const uint32_t lead2 = bytes_where(v, 0xE0, 0xC0), lead3 = bytes_where(v, 0xF0, 0xE0);
-    const uint32_t trail = bytes_where(v, 0xC0, 0x80);
-    if (ascii == ~0u &&
-        _mm256_testz_si256(_mm256_cmpeq_epi8(v, _mm256_setzero_si256()), _mm256_set1_epi8(-1))) {
-        _mm256_storeu_si256((__m256i *)out, v); // 32 ASCII characters, no NUL
-        *written = 32;
-        return 32;
-    }
-    const uint32_t starts = ascii | lead2 | lead3;
-    __m256i at;
-    const unsigned end = first_eight_starts(starts, &at);
-    if (end == 0)
-        return 0;
-    // Over the block's bytes no byte but leads and trails, and trail bytes
-    // exactly after each lead: also after the block's last lead, which may
-    // reach past the ninth start when its character is cut short.
-    const uint32_t block = (1u << end) - 1;
-    const uint64_t trails_wanted = (uint64_t)(lead2 | lead3) << 1 | (uint64_t)lead3 << 2;
-    const uint64_t reach = ((uint64_t)1 << (end + 2)) - 1;
-    if (((starts | trail) & block) != block || ((trail ^ trails_wanted) & reach) != 0)
-        return 0;
-
-    const __m256i g = gather_bytes(in, at);
-    const __m256i low8 = _mm256_set1_epi32(0xFF), low6 = _mm256_set1_epi32(0x3F);
-    const __m256i b0 = _mm256_and_si256(g, low8);
-    const __m256i b1 = _mm256_and_si256(_mm256_srli_epi32(g, 8), low6);
-    const __m256i b2 = _mm256_and_si256(_mm256_srli_epi32(g, 16), low6);
-    const __m256i is3 = _mm256_cmpgt_epi32(b0, _mm256_set1_epi32(0xDF));
-    const __m256i multi = _mm256_cmpgt_epi32(b0, _mm256_set1_epi32(0x7F));
-    const __m256i cp2 =
-        _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(b0, _mm256_set1_epi32(0x1F)), 6), b1);
-    const __m256i cp3 = _mm256_or_si256(
-        _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(b0, _mm256_set1_epi32(0x0F)), 12),
-                        _mm256_slli_epi32(b1, 6)),
-        b2);
-    const __m256i cp = _mm256_blendv_epi8(_mm256_blendv_epi8(b0, cp2, multi), cp3, is3);
-    // Overlong forms: the least code point of each length.
-    const __m256i least = _mm256_blendv_epi8(_mm256_and_si256(multi, _mm256_set1_epi32(0x80)),
-                                             _mm256_set1_epi32(0x800), is3);
-    const __m256i overlong = _mm256_cmpgt_epi32(least, cp);
-
-    if (!encode_code_points(cp, overlong, out, written))
-        return 0;
-    return end;
-}
-
-/* Encodes the eight W-byte units of order O at in, when all are plain
- * characters, to out: reads 8 * W bytes, needs 16 bytes of room. Returns the bytes read
- * (0: left to the one-at-a-time loop, nothing meant written) and sets
- * *written. A surrogate has no code, so neither half of a pair is plain. */
-template <size_t W, utf_byte_order O>
-ICV_AVX2 inline size_t encode_units_block(const unsigned char *in, unsigned char *out,
-                                          size_t *written)
-{
-    __m256i cp, bad = _mm256_setzero_si256();
-    if constexpr (W == 2) {
-        __m128i u = _mm_loadu_si128((const __m128i *)in);
-        if constexpr (O == utf_byte_order::big)
-            u = _mm_shuffle_epi8(
-                u, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
-        cp = _mm256_cvtepu16_epi32(u);
-    } else {
-        const __m256i u = load_units<4, O>(in);
-        const __m256i top = _mm256_set1_epi32(0x10FFFF);
-        bad = _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(u, top), top),
-                               _mm256_set1_epi8(-1));
-        cp = _mm256_min_epu32(u, top); // looked up only where it is a code point
-    }
-    return encode_code_points(cp, bad, out, written) ? 8 * W : 0;
-}
+    if constexpr (P == FAST_PASSES_AVX512)
+        return pack_codes_avx512(codes, n, out);
+    if constexpr (P == FAST_PASSES_AVX2)
+        return pack_codes_avx2(codes, n, out);
 #endif
+    return pack_codes_scalar(codes, n, out);
+}
 
-/* Converts plain characters from in until one is not plain or does not fit. */
-template <class source, fast_kernel K>
+/* Converts plain characters from in until one is not plain or does not fit:
+ * ASCII runs many units at a time, then a block of the three passes, again. */
+template <class source, fast_passes P>
 __attribute__((always_inline)) inline void encode(const unsigned char *&in_pos,
                                                   const unsigned char *in_end,
                                                   unsigned char *&out_pos, unsigned char *out_end)
@@ -278,62 +213,31 @@ __attribute__((always_inline)) inline void encode(const unsigned char *&in_pos,
     const unsigned char *in = in_pos;
     unsigned char *out = out_pos;
     constexpr size_t W = source::width;
-    // Characters left to the one-at-a-time loop after a block that was not plain.
-    unsigned singles = 0;
+    uint16_t codes[FAST_BLOCK];
     while (in < in_end) {
+        size_t run = 0;
 #if defined(__x86_64__)
-        if constexpr (K == fast_kernel::avx2) {
-            if (singles == 0) {
-                while (in_end - in >= 64 && out_end - out >= 32) {
-                    size_t written = 0, read = 0;
-                    if constexpr (W == 1) {
-                        read = encode_utf8_block(in, out, &written);
-                    } else if (narrow_ascii_avx2<W, source::order>(in, (size_t)(in_end - in) / W,
-                                                                   out, 32) == 32) {
-                        read = 32 * W, written = 32;
-                    } else {
-                        read = encode_units_block<W, source::order>(in, out, &written);
-                    }
-                    if (read == 0)
-                        break;
-                    in += read, out += written;
-                }
-                singles = 8;
-            }
-            singles--;
-        }
+        if constexpr (P != FAST_PASSES_SCALAR)
+            run = narrow_ascii_avx2<W, source::order>(in, (size_t)(in_end - in) / W, out,
+                                                      (size_t)(out_end - out));
 #endif
-        uint32_t cp = 0;
-        const size_t n = source::read(in, (size_t)(in_end - in), &cp);
-        if (n == 0)
+        if constexpr (W == 1)
+            run += copy_ascii_swar(in + run, (size_t)(in_end - in) - run, out + run,
+                                   (size_t)(out_end - out) - run);
+        in += W * run, out += run;
+        // As many characters as surely fit, or one that may.
+        const size_t room = (size_t)(out_end - out);
+        if (room == 0 || in == in_end)
             break;
-        const uint32_t code = fast_encode_lookup(cp);
-        if (code == 0)
+        const size_t max = room >= 2 * FAST_BLOCK ? FAST_BLOCK : room >= 2 ? room / 2 : 1;
+        size_t count = 0;
+        const size_t read = source::template lookup<P>(in, in_end, codes, max, &count);
+        if (count > 0 && room < 2 && codes[0] > 0xFF)
+            break; // a two-byte code with room for one
+        out += pack_codes<P>(codes, count, out);
+        in += read;
+        if (count < max)
             break;
-        if (code < 0x80) {
-            if (out == out_end)
-                break;
-            *out++ = (unsigned char)code;
-            in += n;
-            if (begins_ascii_block<W, source::order>(in, in_end)) {
-                size_t run = 0;
-#if defined(__x86_64__)
-                if constexpr (K == fast_kernel::avx2)
-                    run = narrow_ascii_avx2<W, source::order>(in, (size_t)(in_end - in) / W, out,
-                                                              (size_t)(out_end - out));
-#endif
-                if constexpr (W == 1)
-                    run += copy_ascii_swar(in + run, (size_t)(in_end - in) - run, out + run,
-                                           (size_t)(out_end - out) - run);
-                in += W * run, out += run;
-            }
-            continue;
-        }
-        if (out_end - out < 2)
-            break;
-        out[0] = (unsigned char)(code >> 8);
-        out[1] = (unsigned char)code;
-        out += 2, in += n;
     }
     in_pos = in;
     out_pos = out;
@@ -343,25 +247,42 @@ template <class source>
 void encode_scalar(const unsigned char *&in, const unsigned char *in_end, unsigned char *&out,
                    unsigned char *out_end)
 {
-    encode<source, fast_kernel::scalar>(in, in_end, out, out_end);
+    encode<source, FAST_PASSES_SCALAR>(in, in_end, out, out_end);
 }
 
-template <class source>
 #if defined(__x86_64__)
+template <class source>
 ICV_AVX2 void encode_avx2(const unsigned char *&in, const unsigned char *in_end,
                           unsigned char *&out, unsigned char *out_end)
 {
-    encode<source, fast_kernel::avx2>(in, in_end, out, out_end);
+    encode<source, FAST_PASSES_AVX2>(in, in_end, out, out_end);
+}
+
+template <class source>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2"))) void
+encode_avx512(const unsigned char *&in, const unsigned char *in_end, unsigned char *&out,
+              unsigned char *out_end)
+{
+    encode<source, FAST_PASSES_AVX512>(in, in_end, out, out_end);
+}
+
+/* The vector form chosen at load. */
+template <class source> fast_loop vector_encode()
+{
+    return fast_passes_in_use() == FAST_PASSES_AVX512 ? encode_avx512<source> : encode_avx2<source>;
 }
 #else
-const fast_loop encode_avx2 = encode_scalar<source>;
+template <class source> fast_loop vector_encode()
+{
+    return encode_scalar<source>;
+}
 #endif
 
 template <class source>
 void fast_path_run(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, char **outbuf,
                    size_t *outbytesleft)
 {
-    run_fast_loop(st, encode_scalar<source>, encode_avx2<source>, inbuf, inbytesleft, outbuf,
+    run_fast_loop(st, encode_scalar<source>, vector_encode<source>(), inbuf, inbytesleft, outbuf,
                   outbytesleft);
 }
 

@@ -42,7 +42,7 @@ uint16_t encoding_entry(uint32_t cp)
     uint32_t inc = 0;
     if (ucs4_to_big5hk2008_inc(&inc, &cp, sizeof cp) <= 0)
         return 0;
-    if (inc == 0 || inc > 0xFFFF || (inc >= 0x80 && inc < 0x8140))
+    if (inc == 0 || inc > 0xFFFF || (inc >= 0x80 && inc < 0x8140) || (inc & 0xFF) == 0)
         generator::fail(tool, "U+" + std::to_string(cp) + " has an inc outside the code ranges");
     return (uint16_t)inc;
 }
@@ -94,11 +94,15 @@ int main(int argc, char **argv)
     if (argc != 3)
         generator::fail(tool, "usage: gen_fast_tables <encoding .cpp> <decoding .cpp>");
 
-    // Blocks of the encoding table, each distinct block once; block 0 is empty.
+    // The BMP flat; above it, blocks of the table, each distinct block once
+    // (block 0 is empty).
+    std::vector<uint32_t> bmp(FAST_ENCODE_BMP_LEN);
+    for (uint32_t cp = 0; cp < FAST_ENCODE_BMP_LEN; cp++)
+        bmp[cp] = encoding_entry(cp);
     const size_t block_len = (size_t)1 << FAST_ENCODE_SHIFT;
     std::vector<uint32_t> index, blocks(block_len, 0);
     std::map<std::vector<uint32_t>, uint32_t> block_numbers{{std::vector<uint32_t>(block_len), 0}};
-    for (size_t first = 0; first < 0x110000; first += block_len) {
+    for (size_t first = FAST_ENCODE_BMP_LEN; first < 0x110000; first += block_len) {
         std::vector<uint32_t> block(block_len);
         for (size_t i = 0; i < block_len; i++)
             block[i] = encoding_entry((uint32_t)(first + i));
@@ -123,10 +127,14 @@ int main(int argc, char **argv)
         " */\n"
         "#include \"pairs/big5hkscs2008_fast_tables.h\"\n\n";
     std::string enc = banner;
-    enc += "extern \"C\" const uint16_t big5hk2008_fast_encode_index[FAST_ENCODE_INDEX_LEN] = {\n";
+    enc += "extern \"C\" alignas(64) const uint16_t "
+           "big5hk2008_fast_encode_bmp[FAST_ENCODE_BMP_LEN] = {\n";
+    render_values(enc, bmp, "0x%04X,", 12);
+    enc +=
+        "};\n\nextern \"C\" const uint16_t big5hk2008_fast_encode_index[FAST_ENCODE_INDEX_LEN] = "
+        "{\n";
     render_values(enc, index, "%u,", 16);
-    blocks.push_back(0); // so that a 32-bit load at the last entry stays inside
-    enc += "};\n\nextern \"C\" alignas(64) const uint16_t big5hk2008_fast_encode_blocks[" +
+    enc += "};\n\nextern \"C\" const uint16_t big5hk2008_fast_encode_blocks[" +
            std::to_string(blocks.size()) + "] = {\n";
     render_values(enc, blocks, "0x%04X,", 12);
     enc += "};\n";

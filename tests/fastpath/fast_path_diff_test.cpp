@@ -332,6 +332,36 @@ TEST_P(FastPath, StopPiecesAtEveryPositionOfMixedRuns)
     }
 }
 
+TEST_P(FastPath, EveryCutAndEveryRoomOverSeveralBlocks)
+{
+    // Plain text over several blocks of the block passes, with characters
+    // above U+FFFF (surrogate pairs in UTF-16) here and there, so that some
+    // straddle a block's end: cut after every byte (the last character cut
+    // short, or whole) with room for all, and whole with every room from none
+    // to enough.
+    std::vector<uint32_t> plain = {'a', ' ', '7', 0x00A2, 0x4E00, 0x7684, 0x570B, 0x3000, 0x5341};
+    if (src().is_unicode)
+        plain.insert(plain.end(), {0x20021, 0x20087, 0x27607});
+    std::mt19937 rng(64);
+    bytes text;
+    for (int i = 0; i < 260; i++)
+        text += src().encode(plain[rng() % plain.size()]);
+    const auto expect_same = [&](size_t len, size_t room) {
+        SCOPED_TRACE(testing::Message() << "input " << len << " room " << room);
+        void *a = fast.e->icv_open(), *b = ref.e->icv_open();
+        call_result x = convert(fast, a, text.data(), len, room, false);
+        call_result y = convert(ref, b, text.data(), len, room, false);
+        EXPECT_EQ(x, y);
+        fast.e->icv_close(a);
+        ref.e->icv_close(b);
+        return x == y;
+    };
+    for (size_t len = 0; len <= text.size(); len++)
+        ASSERT_TRUE(expect_same(len, 2 * text.size()));
+    for (size_t room = 0; room <= 2 * text.size() / src().ascii_width + 2; room++)
+        ASSERT_TRUE(expect_same(text.size(), room));
+}
+
 INSTANTIATE_TEST_SUITE_P(modules, FastPath, ::testing::ValuesIn(module_params()),
                          module_case_name<::testing::TestParamInfo<module_param>>);
 

@@ -1,6 +1,7 @@
 // The fast paths' generated lookup tables against the codec's own search:
-// every code point for the encoding table, every lead and trail byte for
-// the decoding one, with zero exactly where the general pass must decide.
+// every code point for the encoding tables (flat for the BMP, two levels
+// above), every lead and trail byte for the decoding one, with zero exactly
+// where the general pass must decide.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,7 +33,17 @@ TEST(FastTables, EveryCodePointGivesTheCodecsSearchResult)
             want = cp;
         else if (const code_pair *row = find_code_pair(unicode_big5hk2008_tab, FORWARD_LAST, cp))
             want = row->value;
+        // The flat table for the BMP, the two levels above it.
+        const uint32_t entry = cp < FAST_ENCODE_BMP_LEN ? big5hk2008_fast_encode_bmp[cp]
+                                                        : fast_encode_supplementary(cp);
+        ASSERT_EQ(entry, want) << std::hex << "U+" << cp;
         ASSERT_EQ(fast_encode_lookup(cp), want) << std::hex << "U+" << cp;
+        // What the packing of codes relies on: a low byte never zero, a high
+        // byte zero exactly for one-byte codes.
+        if (want != 0) {
+            ASSERT_TRUE((want & 0xFF) != 0 && (want > 0xFF) == (want >= 0x80))
+                << std::hex << "U+" << cp << " code " << want;
+        }
         mapped += want >= 0x100;
     }
     // Every key once (eight box-drawing keys have two rows, U+FFFD seven) less
