@@ -148,12 +148,6 @@ inline unsigned chunk_end(uint64_t trail, unsigned last, size_t room, uint64_t *
     return e;
 }
 
-/* By a character's byte length (1 to 4): how far its bits, assembled as if
- * it had four bytes, sit above the code point, and which bits are the code
- * point's. */
-constexpr uint32_t SHIFT_OF_LENGTH[5] = {0, 18, 12, 6, 0};
-constexpr uint32_t BITS_OF_LENGTH[5] = {0, 0x7F, 0x7FF, 0xFFFF, 0x1FFFFF};
-
 #define ICV_UTF8_AVX2 __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt")))
 
 /* The masks of 32 bytes, one of the two halves of a chunk. */
@@ -166,65 +160,109 @@ ICV_UTF8_AVX2 inline uint32_t mask_of(__m256i m)
     return (uint32_t)_mm256_movemask_epi8(m);
 }
 
-/* Bytes compared as signed: 80..BF are -128..-65, C0..FF are -64..-1. */
+/* The bytes equal to b, from b up and (as signed bytes, so only among
+ * 80..FF) below b. */
+ICV_UTF8_AVX2 inline uint32_t equal(__m256i x, int b)
+{
+    return mask_of(_mm256_cmpeq_epi8(x, _mm256_set1_epi8((char)b)));
+}
+
+ICV_UTF8_AVX2 inline uint32_t at_least(__m256i x, int b)
+{
+    return mask_of(_mm256_cmpeq_epi8(_mm256_max_epu8(x, _mm256_set1_epi8((char)b)), x));
+}
+
+ICV_UTF8_AVX2 inline uint32_t trail_below(__m256i x, int b)
+{
+    return mask_of(_mm256_cmpgt_epi8(_mm256_set1_epi8((char)b), x));
+}
+
 ICV_UTF8_AVX2 inline half_classes classes_avx2(__m256i x)
 {
     const __m256i c0_c1 =
         _mm256_cmpeq_epi8(_mm256_and_si256(x, _mm256_set1_epi8(-2)), _mm256_set1_epi8((char)0xC0));
     const __m256i e0 = _mm256_cmpeq_epi8(x, _mm256_set1_epi8((char)0xE0));
     const __m256i ed = _mm256_cmpeq_epi8(x, _mm256_set1_epi8((char)0xED));
-    const __m256i four = _mm256_cmpgt_epi8(x, _mm256_set1_epi8((char)0xEF));
-    return {mask_of(_mm256_cmpgt_epi8(_mm256_set1_epi8((char)0xC0), x)),
-            mask_of(_mm256_cmpgt_epi8(x, _mm256_set1_epi8((char)0xBF))),
-            mask_of(_mm256_cmpgt_epi8(x, _mm256_set1_epi8((char)0xDF))),
+    const __m256i four = _mm256_cmpeq_epi8(_mm256_max_epu8(x, _mm256_set1_epi8((char)0xF0)), x);
+    return {trail_below(x, 0xC0), at_least(x, 0xC0), at_least(x, 0xE0),
             mask_of(_mm256_or_si256(_mm256_or_si256(c0_c1, e0), _mm256_or_si256(ed, four)))};
-}
-
-/* The bytes equal to b, above b and below b, compared as signed. */
-ICV_UTF8_AVX2 inline uint32_t equal(__m256i x, int b)
-{
-    return mask_of(_mm256_cmpeq_epi8(x, _mm256_set1_epi8((char)b)));
-}
-
-ICV_UTF8_AVX2 inline uint32_t above(__m256i x, int b)
-{
-    return mask_of(_mm256_cmpgt_epi8(x, _mm256_set1_epi8((char)b)));
-}
-
-ICV_UTF8_AVX2 inline uint32_t below(__m256i x, int b)
-{
-    return mask_of(_mm256_cmpgt_epi8(_mm256_set1_epi8((char)b), x));
 }
 
 /* The masks that only matter where a chunk has one of the rare bytes (C0,
  * C1, E0, ED, F0..FF). */
 ICV_UTF8_AVX2 inline void rare_classes_avx2(__m256i x, unsigned shift, chunk_classes *c)
 {
-    c->four |= (uint64_t)above(x, 0xEF) << shift;
-    c->bad_lead |= (uint64_t)(equal(x, 0xC0) | equal(x, 0xC1) | above(x, 0xF4)) << shift;
+    c->four |= (uint64_t)at_least(x, 0xF0) << shift;
+    c->bad_lead |= (uint64_t)(equal(x, 0xC0) | equal(x, 0xC1) | at_least(x, 0xF5)) << shift;
     c->e0 |= (uint64_t)equal(x, 0xE0) << shift;
     c->ed |= (uint64_t)equal(x, 0xED) << shift;
     c->f0 |= (uint64_t)equal(x, 0xF0) << shift;
     c->f4 |= (uint64_t)equal(x, 0xF4) << shift;
-    c->below_a0 |= (uint64_t)below(x, 0xA0) << shift;
-    c->below_90 |= (uint64_t)below(x, 0x90) << shift;
+    c->below_a0 |= (uint64_t)trail_below(x, 0xA0) << shift;
+    c->below_90 |= (uint64_t)trail_below(x, 0x90) << shift;
 }
 
-ICV_UTF8_AVX2 inline uint32_t load_be32(const unsigned char *p)
+ICV_UTF8_AVX2 inline int load32(const unsigned char *p)
 {
-    uint32_t x;
+    int x;
     memcpy(&x, p, 4);
-    return __builtin_bswap32(x);
+    return x;
 }
 
-/* Whole 64-byte chunks while 66 bytes are left (the last character of a
- * chunk starts at byte 62 at most and is read four bytes at a time); the
- * plain form does the rest and every chunk it cannot take whole. */
+/* The four bytes from the lowest lead of *leads, which it takes off (past
+ * the last lead, bytes 64..67). */
+ICV_UTF8_AVX2 inline int take_lead(const unsigned char *chunk, uint64_t *leads)
+{
+    const int x = load32(chunk + _tzcnt_u64(*leads));
+    *leads = _blsr_u64(*leads);
+    return x;
+}
+
+/* The next eight characters of a chunk (fewer when *leads runs out: the
+ * others are garbage), to code points: the four bytes from each lead, the
+ * lead highest, assembled as a four-byte character (bytes pair into 12 bits,
+ * pairs into 24, the lead's own bits above the trails') and moved down by
+ * the length the lead gives. Takes their leads off *leads; reads at most 68
+ * bytes of the chunk. */
+ICV_UTF8_AVX2 inline __m256i code_points_avx2(const unsigned char *chunk, uint64_t *leads)
+{
+    // Inserted one by one: eight stores read back as a vector would wait
+    // for the stores to retire.
+    uint64_t l = *leads;
+    __m128i low = _mm_cvtsi32_si128(take_lead(chunk, &l));
+    low = _mm_insert_epi32(low, take_lead(chunk, &l), 1);
+    low = _mm_insert_epi32(low, take_lead(chunk, &l), 2);
+    low = _mm_insert_epi32(low, take_lead(chunk, &l), 3);
+    __m128i high = _mm_cvtsi32_si128(take_lead(chunk, &l));
+    high = _mm_insert_epi32(high, take_lead(chunk, &l), 1);
+    high = _mm_insert_epi32(high, take_lead(chunk, &l), 2);
+    high = _mm_insert_epi32(high, take_lead(chunk, &l), 3);
+    *leads = l;
+    const __m256i lead_first =
+        _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1),
+                            _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,
+                                             3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+    const __m256i bytes = _mm256_and_si256(lead_first, _mm256_set1_epi32((int)0xFF3F3F3F));
+    const __m256i pairs = _mm256_maddubs_epi16(bytes, _mm256_set1_epi16(0x4001));
+    const __m256i all = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x10000001));
+    // Lead nibbles 0..7 -> 0, C..F -> 4..7.
+    const __m256i kind = _mm256_sub_epi32(
+        _mm256_max_epu32(_mm256_srli_epi32(bytes, 28), _mm256_set1_epi32(8)), _mm256_set1_epi32(8));
+    const __m256i shift =
+        _mm256_permutevar8x32_epi32(_mm256_setr_epi32(18, 0, 0, 0, 12, 12, 6, 0), kind);
+    const __m256i bits = _mm256_permutevar8x32_epi32(
+        _mm256_setr_epi32(0x7F, 0, 0, 0, 0x7FF, 0x7FF, 0xFFFF, 0x1FFFFF), kind);
+    return _mm256_and_si256(_mm256_srlv_epi32(all, shift), bits);
+}
+
+/* Whole 64-byte chunks while 68 bytes are left (each character is read
+ * four bytes at a time from its lead, the leads past the last from byte 64);
+ * the plain form does the rest and every chunk it cannot take whole. */
 ICV_UTF8_AVX2 size_t decode_avx2(const unsigned char *in, size_t len, uint32_t *cps, size_t max,
                                  size_t *read)
 {
     size_t i = 0, n = 0;
-    while (len - i >= 66 && n < max) {
+    while (len - i >= 68 && n < max) {
         const __m256i lo = _mm256_loadu_si256((const __m256i *)(in + i));
         const __m256i hi = _mm256_loadu_si256((const __m256i *)(in + i + 32));
         if (_mm256_movemask_epi8(_mm256_or_si256(lo, hi)) == 0 && max - n >= 64) {
@@ -248,19 +286,19 @@ ICV_UTF8_AVX2 size_t decode_avx2(const unsigned char *in, size_t len, uint32_t *
         const unsigned e = chunk_end(c.trail, 63, max - n, &leads);
         if (e == 0 || !chunk_well_formed(c, e))
             break;
-        uint64_t starts = leads | uint64_t(1) << e;
-        const unsigned char *chunk = in + i;
-        uint32_t *to = cps + n;
-        while (starts != (uint64_t(1) << e)) {
-            const unsigned p = (unsigned)__builtin_ctzll(starts);
-            starts &= starts - 1;
-            const unsigned length = (unsigned)__builtin_ctzll(starts) - p;
-            const uint32_t x = load_be32(chunk + p);
-            const uint32_t all =
-                (x >> 24) << 18 | (x >> 4 & 0x3F000) | (x >> 2 & 0xFC0) | (x & 0x3F);
-            *to++ = all >> SHIFT_OF_LENGTH[length] & BITS_OF_LENGTH[length];
+        const unsigned count = (unsigned)__builtin_popcountll(leads);
+        for (unsigned done = 0; done < count; done += 8) {
+            const __m256i cp = code_points_avx2(in + i, &leads);
+            if (max - n - done >= 8)
+                _mm256_storeu_si256((__m256i *)(cps + n + done), cp);
+            else
+                _mm256_maskstore_epi32(
+                    (int *)(cps + n + done),
+                    _mm256_cmpgt_epi32(_mm256_set1_epi32((int)(count - done)),
+                                       _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
+                    cp);
         }
-        i += e, n = (size_t)(to - cps);
+        i += e, n += count;
     }
     size_t rest;
     n += decode_scalar(in + i, len - i, cps + n, max - n, &rest);
@@ -406,11 +444,13 @@ ICV_UTF8_AVX512 inline chunk_classes classes_avx512(__m512i x)
             trail & ~(uint64_t)at_least(x, 0x90)};
 }
 
-/* Sixteen characters of a chunk to code points: the four bytes from each
- * lead, the lead highest, assembled as a four-byte character (bytes pair
- * into 12 bits, pairs into 24, the lead's own bits above the trails') and
- * moved down by the length the lead gives. */
-ICV_UTF8_AVX512 inline __m512i code_points_avx512(__m512i chunk, __m512i lead_offsets, int group)
+/* Sixteen of the characters that start in a 64-byte window to code points:
+ * the four bytes from each lead (from the next window too, where the last
+ * characters end), the lead highest, assembled as a four-byte character
+ * (bytes pair into 12 bits, pairs into 24, the lead's own bits above the
+ * trails') and moved down by the length the lead gives. */
+ICV_UTF8_AVX512 inline __m512i code_points_avx512(__m512i window, __m512i next,
+                                                  __m512i lead_offsets, int group)
 {
     const __m512i spread = _mm512_add_epi8(
         _mm512_set1_epi8((char)(16 * group)),
@@ -419,7 +459,7 @@ ICV_UTF8_AVX512 inline __m512i code_points_avx512(__m512i chunk, __m512i lead_of
                         5, 4, 4, 4, 4, 3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0));
     const __m512i from_lead = _mm512_add_epi8(_mm512_permutexvar_epi8(spread, lead_offsets),
                                               _mm512_set1_epi32(0x00010203));
-    const __m512i bytes = _mm512_and_si512(_mm512_permutexvar_epi8(from_lead, chunk),
+    const __m512i bytes = _mm512_and_si512(_mm512_permutex2var_epi8(window, from_lead, next),
                                            _mm512_set1_epi32((int)0xFF3F3F3F));
     const __m512i pairs = _mm512_maddubs_epi16(bytes, _mm512_set1_epi16(0x4001));
     const __m512i all = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x10000001));
@@ -432,8 +472,34 @@ ICV_UTF8_AVX512 inline __m512i code_points_avx512(__m512i chunk, __m512i lead_of
     return _mm512_and_si512(_mm512_srlv_epi32(all, shift), bits);
 }
 
-/* 64-byte chunks to the end, the last read by a masked load; a chunk that
- * is not well formed goes to the plain form, which stops in it. */
+/* The 64 bytes at in of which avail are the input's; the others read as
+ * zeros, by a masked load that touches nothing past the input. */
+ICV_UTF8_AVX512 inline __m512i load_window(const unsigned char *in, size_t avail)
+{
+    if (avail >= 64)
+        return _mm512_loadu_si512(in);
+    return _mm512_maskz_loadu_epi8(_bzhi_u64(~uint64_t(0), (unsigned)avail), in);
+}
+
+/* Whether the second byte of a character whose lead is the last of a window
+ * (the first of the next window) makes it an overlong, a surrogate or a
+ * value above U+10FFFF. */
+ICV_UTF8_AVX512 inline bool bad_second_in_next(const chunk_classes &c, __m512i next,
+                                               uint64_t next_trail)
+{
+    if (((c.e0 | c.ed | c.f0 | c.f4) >> 63) == 0)
+        return false;
+    const uint64_t below_a0 = next_trail & ~at_least(next, 0xA0);
+    const uint64_t below_90 = next_trail & ~at_least(next, 0x90);
+    return ((c.e0 >> 63 & below_a0) | (c.ed >> 63 & next_trail & ~below_a0) |
+            (c.f0 >> 63 & below_90) | (c.f4 >> 63 & next_trail & ~below_90)) &
+           1;
+}
+
+/* The input in 64-byte windows at fixed offsets, each giving the characters
+ * that start in it, their last bytes read from the next window, so that no
+ * window waits for where the one before ended. A window that is not well
+ * formed goes to the plain form, which stops in it. */
 ICV_UTF8_AVX512 size_t decode_avx512(const unsigned char *in, size_t len, uint32_t *cps, size_t max,
                                      size_t *read)
 {
@@ -441,36 +507,68 @@ ICV_UTF8_AVX512 size_t decode_avx512(const unsigned char *in, size_t len, uint32
         63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
         40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
         17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    size_t i = 0, n = 0;
-    while (i < len && n < max) {
-        const size_t avail = len - i;
-        const __m512i chunk =
-            avail >= 64 ? _mm512_loadu_si512(in + i)
-                        : _mm512_maskz_loadu_epi8(_bzhi_u64(~uint64_t(0), (unsigned)avail), in + i);
-        if (avail >= 64 && max - n >= 64 && _mm512_movepi8_mask(chunk) == 0) {
-            _mm512_storeu_si512(cps + n, _mm512_cvtepu8_epi32(_mm512_castsi512_si128(chunk)));
+    size_t at = 0, n = 0, i;
+    uint64_t carried = 0; // the trail bytes that begin the window, of a character before it
+    __m512i window = load_window(in, len);
+    for (;;) {
+        if (at >= len) { // no character of the last window went on past it
+            i = len;
+            break;
+        }
+        i = at + (size_t)__builtin_popcountll(carried);
+        if (n == max)
+            break;
+        const size_t avail = len - at;
+        const __m512i next = load_window(in + at + 64, avail > 64 ? avail - 64 : 0);
+        if (avail >= 64 && max - n >= 64 && _mm512_movepi8_mask(window) == 0) {
+            _mm512_storeu_si512(cps + n, _mm512_cvtepu8_epi32(_mm512_castsi512_si128(window)));
             _mm512_storeu_si512(cps + n + 16,
-                                _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(chunk, 1)));
+                                _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(window, 1)));
             _mm512_storeu_si512(cps + n + 32,
-                                _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(chunk, 2)));
+                                _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(window, 2)));
             _mm512_storeu_si512(cps + n + 48,
-                                _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(chunk, 3)));
-            i += 64, n += 64;
+                                _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(window, 3)));
+            at += 64, n += 64, window = next;
             continue;
         }
-        const chunk_classes c = classes_avx512(chunk);
-        uint64_t leads;
-        const unsigned e = chunk_end(c.trail, avail >= 64 ? 63 : (unsigned)avail, max - n, &leads);
-        if (e == 0 || !chunk_well_formed(c, e))
-            break;
+        const chunk_classes c = classes_avx512(window);
+        uint64_t leads = ~c.trail & _bzhi_u64(~uint64_t(0), avail >= 64 ? 64 : (unsigned)avail);
+        const uint64_t wanted = c.two_plus << 1 | c.three_plus << 2 | c.four << 3 | carried;
+        const uint64_t second = (c.e0 << 1 & c.below_a0) | (c.ed << 1 & c.trail & ~c.below_a0) |
+                                (c.f0 << 1 & c.below_90) | (c.f4 << 1 & c.trail & ~c.below_90);
+        unsigned count = (unsigned)__builtin_popcountll(leads), stop = 64;
+        if (count <= max - n) {
+            const uint64_t wanted_next = c.two_plus >> 63 | c.three_plus >> 62 | c.four >> 61;
+            const uint64_t next_trail = _mm512_cmplt_epi8_mask(next, _mm512_set1_epi8((char)0xC0));
+            if ((wanted ^ c.trail) != 0 || c.bad_lead != 0 || second != 0 ||
+                (wanted_next & ~next_trail) != 0 || bad_second_in_next(c, next, next_trail))
+                break;
+            carried = wanted_next;
+        } else {
+            // Only the characters before lead number max - n.
+            uint64_t after = leads;
+            for (size_t k = n; k < max; k++)
+                after &= after - 1;
+            stop = (unsigned)__builtin_ctzll(after);
+            const uint64_t upto_stop = (uint64_t(2) << stop) - 1;
+            leads &= (uint64_t(1) << stop) - 1;
+            count = (unsigned)(max - n);
+            if (((wanted ^ c.trail) & upto_stop) != 0 || (c.bad_lead & leads) != 0 ||
+                (second & upto_stop) != 0)
+                break;
+        }
         const __m512i lead_offsets = _mm512_maskz_compress_epi8(leads, offsets);
-        const unsigned count = (unsigned)__builtin_popcountll(leads);
         for (unsigned g = 0; 16 * g < count; g++) {
             const unsigned here = count - 16 * g < 16 ? count - 16 * g : 16;
             _mm512_mask_storeu_epi32(cps + n + 16 * g, (__mmask16)_bzhi_u32(0xFFFF, here),
-                                     code_points_avx512(chunk, lead_offsets, (int)g));
+                                     code_points_avx512(window, next, lead_offsets, (int)g));
         }
-        i += e, n += count;
+        n += count;
+        if (stop < 64) {
+            i = at + stop;
+            break;
+        }
+        at += 64, window = next;
     }
     size_t rest;
     n += decode_scalar(in + i, len - i, cps + n, max - n, &rest);
