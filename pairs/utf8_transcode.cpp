@@ -361,13 +361,30 @@ ICV_UTF8_AVX2 inline __m256i utf8_lanes_avx2(__m256i cp, __m256i *length_less_on
                            marks);
 }
 
-/* Eight code points at a time while 32 bytes of room are left (the two
- * lanes are stored 16 bytes each, the second over the first's unused
- * bytes); the plain form does the rest. */
+/* ASCII 32 code points at a time, then eight at a time while 32 bytes of
+ * room are left (the two lanes are stored 16 bytes each, the second over
+ * the first's unused bytes); the plain form does the rest. */
 ICV_UTF8_AVX2 size_t encode_avx2(const uint32_t *cps, size_t n, unsigned char *out, size_t room,
                                  size_t *written)
 {
     size_t k = 0, o = 0;
+    while (n - k >= 32 && room - o >= 32) {
+        const __m256i a = _mm256_loadu_si256((const __m256i *)(cps + k));
+        const __m256i b = _mm256_loadu_si256((const __m256i *)(cps + k + 8));
+        const __m256i c = _mm256_loadu_si256((const __m256i *)(cps + k + 16));
+        const __m256i d = _mm256_loadu_si256((const __m256i *)(cps + k + 24));
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+        if (!_mm256_testz_si256(any, _mm256_set1_epi32(~0x7F)))
+            break;
+        // Packing works within 128-bit lanes: four code points of each input
+        // in each lane, put back in order by 32-bit groups.
+        const __m256i bytes =
+            _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
+        _mm256_storeu_si256(
+            (__m256i *)(out + o),
+            _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+        k += 32, o += 32;
+    }
     while (n - k >= 8 && room - o >= 32) {
         const __m256i cp = _mm256_loadu_si256((const __m256i *)(cps + k));
         if (_mm256_testz_si256(cp, _mm256_set1_epi32(~0x7F))) {
