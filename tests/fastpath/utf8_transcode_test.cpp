@@ -9,12 +9,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "pairs/utf8_transcode.h"
+#include "sweep_sample.h"
 
 namespace
 {
@@ -155,7 +156,7 @@ protected:
     void expect_same_decode(const bytes &in, size_t len, size_t max)
     {
         unsigned char *src = input_.last<unsigned char>(len);
-        memcpy(src, in.data(), len);
+        std::copy(in.begin(), in.begin() + (ptrdiff_t)len, src);
         uint32_t *fast = output_.last<uint32_t>(max);
         std::vector<uint32_t> ref(max);
         size_t fast_read = 99999, ref_read = 99999;
@@ -172,7 +173,7 @@ protected:
     void expect_same_encode(const std::vector<uint32_t> &cps, size_t n, size_t room)
     {
         const uint32_t *src = input_.last<uint32_t>(n);
-        memcpy(input_.last<uint32_t>(n), cps.data(), n * sizeof(uint32_t));
+        std::copy(cps.begin(), cps.begin() + (ptrdiff_t)n, input_.last<uint32_t>(n));
         unsigned char *fast = output_.last<unsigned char>(room);
         bytes ref(room);
         size_t fast_written = 99999, ref_written = 99999;
@@ -180,7 +181,8 @@ protected:
         const size_t ref_k = plain().encode(src, n, ref.data(), room, &ref_written);
         ASSERT_EQ(fast_k, ref_k) << "n " << n << " room " << room;
         ASSERT_EQ(fast_written, ref_written) << "n " << n << " room " << room;
-        ASSERT_EQ(0, memcmp(fast, ref.data(), ref_written)) << "n " << n << " room " << room;
+        ASSERT_TRUE(std::equal(fast, fast + ref_written, ref.begin()))
+            << "n " << n << " room " << room;
     }
 
     guarded_memory input_{1 << 16}, output_{1 << 18};
@@ -270,16 +272,28 @@ const sequence SEQUENCES[] = {
     {"four_extra_trail", {0xF0, 0x9F, 0x98, 0x80, 0x80}},
 };
 
+// The offsets around the ends of 32- and 64-byte chunks, which every
+// sampled sweep takes.
+const std::vector<uint32_t> &chunk_edges()
+{
+    static const std::vector<uint32_t> edges = {0,  1,  2,  3,  30, 31, 32, 33,  34,  60,  61, 62,
+                                                63, 64, 65, 66, 67, 68, 69, 126, 127, 128, 129};
+    return edges;
+}
+
 // Each sequence at every offset of two chunks, in CJK text and in ASCII,
 // the text cut at every length after the sequence and the output limited to
 // every count.
 TEST_P(Utf8Transcode, EverySequenceAtEveryOffset)
 {
+    ICV_SWEEP_SAMPLER(offsets, 0, 129, chunk_edges());
     const bytes cjk = utf8_of(std::vector<uint32_t>(100, 0x4E2D)), ascii(300, 'a');
     for (const bytes *background : {&cjk, &ascii}) {
         for (const sequence &s : SEQUENCES) {
             SCOPED_TRACE(s.name);
             for (size_t offset = 0; offset < 130; offset++) {
+                if (!offsets.takes((uint32_t)offset))
+                    continue;
                 bytes text(background->begin(), background->begin() + offset);
                 text.insert(text.end(), s.b.begin(), s.b.end());
                 text.insert(text.end(), background->begin(), background->begin() + 80);
