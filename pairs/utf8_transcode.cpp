@@ -112,40 +112,61 @@ struct chunk_classes {
     uint64_t below_90; // 80..8F
 };
 
-/* The chunk's bytes [0, e) hold whole characters, each well formed: every
- * trail byte is one that a lead before it asks for (byte e, a lead, asked
- * for by none), no lead is one that never starts a character, and no second
- * byte makes an overlong, a surrogate or a value above U+10FFFF. */
-inline bool chunk_well_formed(const chunk_classes &c, unsigned e)
+/* Whether a lead that is a window's last byte makes, with the next window's
+ * first byte, an overlong, a surrogate or a value above U+10FFFF. */
+inline bool bad_second_after(const chunk_classes &c, unsigned lead, unsigned second)
 {
-    const uint64_t upto_e = (uint64_t(2) << e) - 1, before_e = (uint64_t(1) << e) - 1;
-    const uint64_t wanted = c.two_plus << 1 | c.three_plus << 2 | c.four << 3;
-    const uint64_t second = (c.e0 << 1 & c.below_a0) | (c.ed << 1 & c.trail & ~c.below_a0) |
-                            (c.f0 << 1 & c.below_90) | (c.f4 << 1 & c.trail & ~c.below_90);
-    return ((wanted ^ c.trail) & upto_e) == 0 && (c.bad_lead & before_e) == 0 &&
-           (second & upto_e) == 0;
+    if (((c.e0 | c.ed | c.f0 | c.f4) >> 63) == 0)
+        return false;
+    return (lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+           (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90);
 }
 
-/* Where a chunk's characters end: before its last lead byte among bytes
- * 1..last (past the input a masked load reads zeros, which count as leads),
- * and before the lead of character number room when there are more. Sets
- * *leads to the leads of the characters before that end; returns 0 when
- * there is no such lead. */
-inline unsigned chunk_end(uint64_t trail, unsigned last, size_t room, uint64_t *leads)
+/* The characters that start in a window of the input and what follows it. */
+struct window_plan {
+    uint64_t leads;   // their leads
+    unsigned count;   // how many
+    unsigned stop;    // 64, or where the output ran out: the lead of the first left
+    uint64_t carried; // the trail bytes that begin the next window, of the last of them
+    bool well_formed; // all of them: decoding may go on past them (or stop at stop)
+};
+
+/* Plans a window of which the bytes valid are the input's (the others read
+ * as zeros), begun by the trail bytes carried of a character before it,
+ * with room for room code points. Its characters are well formed when every
+ * trail byte is one that a lead before it asks for, those that the last
+ * characters ask for in the next window included (next_trail), no lead is one
+ * that never starts a character and no second byte makes an overlong, a
+ * surrogate or a value above U+10FFFF (bad_second_next: that of a lead that
+ * is the window's last byte). When the room runs out first, only the
+ * characters before stop count. */
+inline window_plan plan_window(const chunk_classes &c, uint64_t carried, uint64_t valid,
+                               size_t room, uint64_t next_trail, bool bad_second_next)
 {
-    const uint64_t candidates = ~trail & ((uint64_t(2) << last) - 1) & ~uint64_t(1);
-    if (candidates == 0)
-        return 0;
-    unsigned e = 63 - (unsigned)__builtin_clzll(candidates);
-    uint64_t before = ~trail & ((uint64_t(1) << e) - 1);
-    if ((size_t)__builtin_popcountll(before) > room) {
-        for (size_t k = 0; k < room; k++)
-            before &= before - 1;
-        e = (unsigned)__builtin_ctzll(before);
-        before = ~trail & ((uint64_t(1) << e) - 1);
+    window_plan w;
+    w.leads = ~c.trail & valid;
+    w.count = (unsigned)__builtin_popcountll(w.leads);
+    const uint64_t wanted = c.two_plus << 1 | c.three_plus << 2 | c.four << 3 | carried;
+    const uint64_t second = (c.e0 << 1 & c.below_a0) | (c.ed << 1 & c.trail & ~c.below_a0) |
+                            (c.f0 << 1 & c.below_90) | (c.f4 << 1 & c.trail & ~c.below_90);
+    if (w.count <= room) {
+        w.stop = 64;
+        w.carried = c.two_plus >> 63 | c.three_plus >> 62 | c.four >> 61;
+        w.well_formed = (wanted ^ c.trail) == 0 && c.bad_lead == 0 && second == 0 &&
+                        (w.carried & ~next_trail) == 0 && !bad_second_next;
+        return w;
     }
-    *leads = before;
-    return e;
+    uint64_t after = w.leads;
+    for (size_t k = 0; k < room; k++)
+        after &= after - 1;
+    w.stop = (unsigned)__builtin_ctzll(after);
+    const uint64_t upto_stop = (uint64_t(2) << w.stop) - 1;
+    w.leads &= (uint64_t(1) << w.stop) - 1;
+    w.count = (unsigned)room;
+    w.carried = 0;
+    w.well_formed = ((wanted ^ c.trail) & upto_stop) == 0 && (c.bad_lead & w.leads) == 0 &&
+                    (second & upto_stop) == 0;
+    return w;
 }
 
 #define ICV_UTF8_AVX2 __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt")))
@@ -255,22 +276,28 @@ ICV_UTF8_AVX2 inline __m256i code_points_avx2(const unsigned char *chunk, uint64
     return _mm256_and_si256(_mm256_srlv_epi32(all, shift), bits);
 }
 
-/* Whole 64-byte chunks while 68 bytes are left (each character is read
- * four bytes at a time from its lead, the leads past the last from byte 64);
- * the plain form does the rest and every chunk it cannot take whole. */
+/* Windows at fixed offsets, each giving the characters that start in it,
+ * so that no window waits for where the one before ended, while 68 bytes
+ * are left (each character is read four bytes at a time from its lead, the
+ * leads past the last from byte 64); the plain form does the rest, from
+ * the first window that is not well formed (and stops in it) or the end. */
 ICV_UTF8_AVX2 size_t decode_avx2(const unsigned char *in, size_t len, uint32_t *cps, size_t max,
                                  size_t *read)
 {
-    size_t i = 0, n = 0;
-    while (len - i >= 68 && n < max) {
-        const __m256i lo = _mm256_loadu_si256((const __m256i *)(in + i));
-        const __m256i hi = _mm256_loadu_si256((const __m256i *)(in + i + 32));
+    size_t at = 0, n = 0, i;
+    uint64_t carried = 0; // the trail bytes that begin the window, of a character before it
+    for (;;) {
+        i = at + (size_t)__builtin_popcountll(carried);
+        if (len - at < 68 || n == max)
+            break;
+        const __m256i lo = _mm256_loadu_si256((const __m256i *)(in + at));
+        const __m256i hi = _mm256_loadu_si256((const __m256i *)(in + at + 32));
         if (_mm256_movemask_epi8(_mm256_or_si256(lo, hi)) == 0 && max - n >= 64) {
             for (int k = 0; k < 8; k++) {
-                const __m128i eight = _mm_loadl_epi64((const __m128i *)(in + i + 8 * k));
+                const __m128i eight = _mm_loadl_epi64((const __m128i *)(in + at + 8 * k));
                 _mm256_storeu_si256((__m256i *)(cps + n + 8 * k), _mm256_cvtepu8_epi32(eight));
             }
-            i += 64, n += 64;
+            at += 64, n += 64;
             continue;
         }
         const half_classes l = classes_avx2(lo), h = classes_avx2(hi);
@@ -282,23 +309,31 @@ ICV_UTF8_AVX2 size_t decode_avx2(const unsigned char *in, size_t len, uint32_t *
             rare_classes_avx2(lo, 0, &c);
             rare_classes_avx2(hi, 32, &c);
         }
-        uint64_t leads;
-        const unsigned e = chunk_end(c.trail, 63, max - n, &leads);
-        if (e == 0 || !chunk_well_formed(c, e))
+        const unsigned char *next = in + at + 64;
+        const uint64_t next_trail = (uint64_t)is_trail(next[0]) | (uint64_t)is_trail(next[1]) << 1 |
+                                    (uint64_t)is_trail(next[2]) << 2;
+        const window_plan w = plan_window(c, carried, ~uint64_t(0), max - n, next_trail,
+                                          bad_second_after(c, in[at + 63], next[0]));
+        if (!w.well_formed)
             break;
-        const unsigned count = (unsigned)__builtin_popcountll(leads);
-        for (unsigned done = 0; done < count; done += 8) {
-            const __m256i cp = code_points_avx2(in + i, &leads);
+        uint64_t leads = w.leads;
+        for (unsigned done = 0; done < w.count; done += 8) {
+            const __m256i cp = code_points_avx2(in + at, &leads);
             if (max - n - done >= 8)
                 _mm256_storeu_si256((__m256i *)(cps + n + done), cp);
             else
                 _mm256_maskstore_epi32(
                     (int *)(cps + n + done),
-                    _mm256_cmpgt_epi32(_mm256_set1_epi32((int)(count - done)),
+                    _mm256_cmpgt_epi32(_mm256_set1_epi32((int)(w.count - done)),
                                        _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
                     cp);
         }
-        i += e, n += count;
+        n += w.count;
+        if (w.stop < 64) {
+            i = at + w.stop;
+            break;
+        }
+        carried = w.carried, at += 64;
     }
     size_t rest;
     n += decode_scalar(in + i, len - i, cps + n, max - n, &rest);
@@ -498,21 +533,6 @@ ICV_UTF8_AVX512 inline __m512i load_window(const unsigned char *in, size_t avail
     return _mm512_maskz_loadu_epi8(_bzhi_u64(~uint64_t(0), (unsigned)avail), in);
 }
 
-/* Whether the second byte of a character whose lead is the last of a window
- * (the first of the next window) makes it an overlong, a surrogate or a
- * value above U+10FFFF. */
-ICV_UTF8_AVX512 inline bool bad_second_in_next(const chunk_classes &c, __m512i next,
-                                               uint64_t next_trail)
-{
-    if (((c.e0 | c.ed | c.f0 | c.f4) >> 63) == 0)
-        return false;
-    const uint64_t below_a0 = next_trail & ~at_least(next, 0xA0);
-    const uint64_t below_90 = next_trail & ~at_least(next, 0x90);
-    return ((c.e0 >> 63 & below_a0) | (c.ed >> 63 & next_trail & ~below_a0) |
-            (c.f0 >> 63 & below_90) | (c.f4 >> 63 & next_trail & ~below_90)) &
-           1;
-}
-
 /* The input in 64-byte windows at fixed offsets, each giving the characters
  * that start in it, their last bytes read from the next window, so that no
  * window waits for where the one before ended. A window that is not well
@@ -549,43 +569,24 @@ ICV_UTF8_AVX512 size_t decode_avx512(const unsigned char *in, size_t len, uint32
             continue;
         }
         const chunk_classes c = classes_avx512(window);
-        uint64_t leads = ~c.trail & _bzhi_u64(~uint64_t(0), avail >= 64 ? 64 : (unsigned)avail);
-        const uint64_t wanted = c.two_plus << 1 | c.three_plus << 2 | c.four << 3 | carried;
-        const uint64_t second = (c.e0 << 1 & c.below_a0) | (c.ed << 1 & c.trail & ~c.below_a0) |
-                                (c.f0 << 1 & c.below_90) | (c.f4 << 1 & c.trail & ~c.below_90);
-        unsigned count = (unsigned)__builtin_popcountll(leads), stop = 64;
-        if (count <= max - n) {
-            const uint64_t wanted_next = c.two_plus >> 63 | c.three_plus >> 62 | c.four >> 61;
-            const uint64_t next_trail = _mm512_cmplt_epi8_mask(next, _mm512_set1_epi8((char)0xC0));
-            if ((wanted ^ c.trail) != 0 || c.bad_lead != 0 || second != 0 ||
-                (wanted_next & ~next_trail) != 0 || bad_second_in_next(c, next, next_trail))
-                break;
-            carried = wanted_next;
-        } else {
-            // Only the characters before lead number max - n.
-            uint64_t after = leads;
-            for (size_t k = n; k < max; k++)
-                after &= after - 1;
-            stop = (unsigned)__builtin_ctzll(after);
-            const uint64_t upto_stop = (uint64_t(2) << stop) - 1;
-            leads &= (uint64_t(1) << stop) - 1;
-            count = (unsigned)(max - n);
-            if (((wanted ^ c.trail) & upto_stop) != 0 || (c.bad_lead & leads) != 0 ||
-                (second & upto_stop) != 0)
-                break;
-        }
-        const __m512i lead_offsets = _mm512_maskz_compress_epi8(leads, offsets);
-        for (unsigned g = 0; 16 * g < count; g++) {
-            const unsigned here = count - 16 * g < 16 ? count - 16 * g : 16;
+        const uint64_t next_trail = _mm512_cmplt_epi8_mask(next, _mm512_set1_epi8((char)0xC0));
+        const uint64_t valid = _bzhi_u64(~uint64_t(0), avail >= 64 ? 64 : (unsigned)avail);
+        const bool bad_second_next = avail > 64 && bad_second_after(c, in[at + 63], in[at + 64]);
+        const window_plan w = plan_window(c, carried, valid, max - n, next_trail, bad_second_next);
+        if (!w.well_formed)
+            break;
+        const __m512i lead_offsets = _mm512_maskz_compress_epi8(w.leads, offsets);
+        for (unsigned g = 0; 16 * g < w.count; g++) {
+            const unsigned here = w.count - 16 * g < 16 ? w.count - 16 * g : 16;
             _mm512_mask_storeu_epi32(cps + n + 16 * g, (__mmask16)_bzhi_u32(0xFFFF, here),
                                      code_points_avx512(window, next, lead_offsets, (int)g));
         }
-        n += count;
-        if (stop < 64) {
-            i = at + stop;
+        n += w.count;
+        if (w.stop < 64) {
+            i = at + w.stop;
             break;
         }
-        at += 64, window = next;
+        carried = w.carried, at += 64, window = next;
     }
     size_t rest;
     n += decode_scalar(in + i, len - i, cps + n, max - n, &rest);
