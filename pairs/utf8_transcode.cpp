@@ -594,7 +594,8 @@ ICV_UTF8_AVX512 size_t decode_avx512(const unsigned char *in, size_t len, uint32
     return n;
 }
 
-/* As utf8_lanes_avx2, sixteen code points. */
+/* As utf8_lanes_avx2, sixteen code points (the same layout, the bytes cut
+ * apart another way). */
 ICV_UTF8_AVX512 inline __m512i utf8_lanes_avx512(__m512i cp)
 {
     const __mmask16 two = _mm512_cmpgt_epu32_mask(cp, _mm512_set1_epi32(0x7F));
@@ -607,13 +608,11 @@ ICV_UTF8_AVX512 inline __m512i utf8_lanes_avx512(__m512i cp)
     marks = _mm512_mask_mov_epi32(marks, three, _mm512_set1_epi32(0x8080E0));
     shift = _mm512_mask_mov_epi32(shift, four, _mm512_setzero_si512());
     marks = _mm512_mask_mov_epi32(marks, four, _mm512_set1_epi32((int)0x808080F0));
+    // Each byte cut from its bits by one multishift: bits 18, 12, 6 and 0 up
+    // of each 32-bit lane, the lead's 7 bits, the trails' 6 kept.
     const __m512i x = _mm512_sllv_epi32(cp, shift);
-    const __m512i b0 = _mm512_srli_epi32(x, 18);
-    const __m512i b1 = _mm512_and_si512(_mm512_srli_epi32(x, 4), _mm512_set1_epi32(0x3F00));
-    const __m512i b2 = _mm512_and_si512(_mm512_slli_epi32(x, 10), _mm512_set1_epi32(0x3F0000));
-    const __m512i b3 = _mm512_and_si512(_mm512_slli_epi32(x, 24), _mm512_set1_epi32(0x3F000000));
-    return _mm512_or_si512(_mm512_or_si512(_mm512_or_si512(b0, b1), _mm512_or_si512(b2, b3)),
-                           marks);
+    const __m512i cut = _mm512_multishift_epi64_epi8(_mm512_set1_epi64(0x20262C3200060C12), x);
+    return _mm512_ternarylogic_epi32(cut, _mm512_set1_epi32(0x3F3F3F7F), marks, 0xEA);
 }
 
 /* Sixteen code points at a time, the last of them read by a masked load, their

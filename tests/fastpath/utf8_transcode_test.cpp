@@ -67,25 +67,6 @@ private:
 
 using bytes = std::vector<unsigned char>;
 
-void put_utf8(bytes &s, uint32_t cp)
-{
-    if (cp < 0x80) {
-        s.push_back((unsigned char)cp);
-    } else if (cp < 0x800) {
-        s.push_back((unsigned char)(0xC0 | cp >> 6));
-        s.push_back((unsigned char)(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        s.push_back((unsigned char)(0xE0 | cp >> 12));
-        s.push_back((unsigned char)(0x80 | (cp >> 6 & 0x3F)));
-        s.push_back((unsigned char)(0x80 | (cp & 0x3F)));
-    } else {
-        s.push_back((unsigned char)(0xF0 | cp >> 18));
-        s.push_back((unsigned char)(0x80 | (cp >> 12 & 0x3F)));
-        s.push_back((unsigned char)(0x80 | (cp >> 6 & 0x3F)));
-        s.push_back((unsigned char)(0x80 | (cp & 0x3F)));
-    }
-}
-
 // How the random texts mix code points of each UTF-8 length, in percent of
 // 1-, 2-, 3- and 4-byte characters.
 struct length_mix {
@@ -121,11 +102,14 @@ std::vector<uint32_t> random_code_points(std::mt19937 &rng, const length_mix &mi
     return cps;
 }
 
+// UTF-8 by the plain form, which the others are held to.
 bytes utf8_of(const std::vector<uint32_t> &cps)
 {
-    bytes s;
-    for (uint32_t cp : cps)
-        put_utf8(s, cp);
+    bytes s(4 * cps.size());
+    size_t written;
+    utf8_transcoder_for(FAST_PASSES_SCALAR)
+        .encode(cps.data(), cps.size(), s.data(), s.size(), &written);
+    s.resize(written);
     return s;
 }
 
@@ -224,8 +208,8 @@ TEST_P(Utf8Transcode, ByteSoup)
         const size_t soup = std::uniform_int_distribution<size_t>(1, 12)(rng);
         for (size_t k = 0; k < soup; k++)
             text.push_back(rng() % 2 ? COMMON[rng() % std::size(COMMON)] : (unsigned char)rng());
-        for (const uint32_t cp : random_code_points(rng, mix, rng() % 40))
-            put_utf8(text, cp);
+        const bytes after = utf8_of(random_code_points(rng, mix, rng() % 40));
+        text.insert(text.end(), after.begin(), after.end());
         expect_same_decode(text);
         if (HasFatalFailure())
             return;
