@@ -455,8 +455,10 @@ ICV_UTF8_AVX2 size_t encode_avx2(const uint32_t *cps, size_t n, unsigned char *o
 
 /* GCC 12 takes the intrinsics' deliberately undefined registers (the
  * sources of their unmasked forms) for uninitialised variables. */
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #define ICV_UTF8_AVX512                                                                            \
     __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,lzcnt,"       \
@@ -655,7 +657,9 @@ ICV_UTF8_AVX512 size_t encode_avx512(const uint32_t *cps, size_t n, unsigned cha
     return k;
 }
 
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 constexpr utf8_transcoder AVX2 = {decode_avx2, encode_avx2};
 constexpr utf8_transcoder AVX512 = {decode_avx512, encode_avx512};
