@@ -76,7 +76,7 @@ bool cpu_has(fast_passes form)
 #if defined(__x86_64__)
     __builtin_cpu_init();
     if (form == FAST_PASSES_AVX2)
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
     if (form == FAST_PASSES_AVX512)
         return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
                __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&

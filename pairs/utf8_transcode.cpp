@@ -169,7 +169,7 @@ inline window_plan plan_window(const chunk_classes &c, uint64_t carried, uint64_
     return w;
 }
 
-#define ICV_UTF8_AVX2 __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt")))
+#define ICV_UTF8_AVX2 __attribute__((target("avx2,bmi,popcnt")))
 
 /* The masks of 32 bytes, one of the two halves of a chunk. */
 struct half_classes {
@@ -461,8 +461,7 @@ ICV_UTF8_AVX2 size_t encode_avx2(const uint32_t *cps, size_t n, unsigned char *o
 #endif
 
 #define ICV_UTF8_AVX512                                                                            \
-    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,lzcnt,"       \
-                          "popcnt")))
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
 
 /* The bytes equal to b and those from b up. */
 ICV_UTF8_AVX512 inline uint64_t equal(__m512i x, int b)

@@ -28,7 +28,7 @@ bool cpu_has(fast_passes passes)
     case FAST_PASSES_SCALAR:
         return true;
     case FAST_PASSES_AVX2:
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
     case FAST_PASSES_AVX512:
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
