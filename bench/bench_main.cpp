@@ -42,6 +42,7 @@
 #include "module_loader.h"
 #include "output_checks.h"
 #include "lookup_bench.h"
+#include "transcode_bench.h"
 
 namespace
 {
@@ -329,6 +330,7 @@ int main(int argc_in, char **argv_in)
 
     register_benchmarks(runs, inputs, opt.out_buffer);
     register_lookup_benchmarks(inputs.corpora);
+    register_transcode_benchmarks(inputs.corpora);
     summary_reporter reporter(isatty(STDOUT_FILENO) ? summary_reporter::OO_ColorTabular
                                                     : summary_reporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
