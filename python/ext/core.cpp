@@ -133,7 +133,16 @@ struct buffer {
     char *data = NULL;
     size_t size = 0;
     size_t cap = 0;
-    ~buffer() { PyMem_Free(data); }
+    bool on_heap = true; // false while data is storage the buffer was given
+    buffer() = default;
+    buffer(char *storage, size_t n) : data(storage), cap(n), on_heap(false) {}
+    buffer(const buffer &) = delete;
+    buffer &operator=(const buffer &) = delete;
+    ~buffer()
+    {
+        if (on_heap)
+            PyMem_Free(data);
+    }
 
     // Makes room for at least `extra` more bytes; 0 with MemoryError on failure.
     bool reserve(size_t extra)
@@ -141,13 +150,16 @@ struct buffer {
         if (cap - size >= extra)
             return true;
         size_t want = cap * 2 > size + extra ? cap * 2 : size + extra;
-        char *p = (char *)PyMem_Realloc(data, want);
+        char *p = (char *)(on_heap ? PyMem_Realloc(data, want) : PyMem_Malloc(want));
         if (p == NULL) {
             PyErr_NoMemory();
             return false;
         }
+        if (!on_heap && size > 0)
+            memcpy(p, data, size);
         data = p;
         cap = want;
+        on_heap = true;
         return true;
     }
     bool append(const void *bytes, size_t n)
@@ -474,6 +486,38 @@ bool encode_text(generic_iconv_state *st, source_text &text, error_handler &h, b
     return !final || finish_input(st, out);
 }
 
+// Encoded text of this many bytes at most is written on the stack first: a
+// bytes object made at the end costs less than one made at the start and
+// shrunk to size.
+constexpr size_t STACK_OUTPUT = 512;
+
+// Encodes the text on st as a bytes object (see encode_text); longer text is
+// written straight into the bytes object. NULL with a Python error set.
+PyObject *encode_to_bytes(generic_iconv_state *st, source_text &text, error_handler &h, bool final,
+                          bool release_gil)
+{
+    // Two bytes per character at most, the composed pairs one code for two:
+    // only error handlers' replacements can make the buffer grow.
+    const size_t most = (size_t)text.length * 2 + 16;
+    char stack[STACK_OUTPUT];
+    PyObject *bytes = NULL;
+    if (most > STACK_OUTPUT && (bytes = PyBytes_FromStringAndSize(NULL, (Py_ssize_t)most)) == NULL)
+        return NULL;
+    buffer out(bytes != NULL ? PyBytes_AS_STRING(bytes) : stack,
+               bytes != NULL ? most : sizeof stack);
+    if (!encode_text(st, text, h, final, out, release_gil)) {
+        Py_XDECREF(bytes);
+        return NULL;
+    }
+    if (bytes == NULL || out.on_heap) {
+        Py_XDECREF(bytes);
+        return PyBytes_FromStringAndSize(out.data, (Py_ssize_t)out.size);
+    }
+    if (_PyBytes_Resize(&bytes, (Py_ssize_t)out.size) != 0)
+        return NULL;
+    return bytes;
+}
+
 // str -> bytes in one go; NULL with a Python error set.
 PyObject *encode_with(PyObject *str, error_handler &h)
 {
@@ -481,11 +525,8 @@ PyObject *encode_with(PyObject *str, error_handler &h)
     pair_handle handle(PAIR_UTF32_BIG5);
     if (handle.st == NULL)
         return NULL;
-    buffer out;
-    if (!encode_text(handle.st, text, h, true, out,
-                     (size_t)text.length * text.unit >= RELEASE_GIL_BYTES))
-        return NULL;
-    return PyBytes_FromStringAndSize(out.data, (Py_ssize_t)out.size);
+    return encode_to_bytes(handle.st, text, h, true,
+                           (size_t)text.length * text.unit >= RELEASE_GIL_BYTES);
 }
 
 PyObject *encode_strict(PyObject *str)
@@ -572,63 +613,140 @@ size_t illegal_unit_length(const generic_iconv_state *st, const char *in, size_t
     return n > 0 ? (size_t)n : 1;
 }
 
-// Decoded text, kept as narrow as it can be: UCS-2 until a character beyond
-// the BMP comes, UCS-4 from then on.
+// Decoded text, written straight into the str that is returned, kept in the
+// narrowest form that holds it: ASCII, then Latin-1, UCS-2 and UCS-4, each
+// taken when a character needs it (the characters so far copied once into
+// the wider str). The str is sized by the characters per byte of the input
+// read so far, a little under (see make_room), and cut to its length by str().
 struct text_writer {
-    buffer chars;
-    bool wide = false;
+    size_t input_bytes;     // of the whole input
+    PyObject *text = NULL;  // NULL until the first character
+    Py_ssize_t size = 0;    // characters written
+    Py_ssize_t cap = 0;     // characters the str holds
+    Py_UCS4 bits = 0;       // every character written, or-ed
+    Py_UCS4 form_max = 127; // the largest character the str's form holds
 
-    // Moves the code points of `chunk` here and empties it; false with a
-    // Python error set.
-    bool take(buffer &chunk)
+    explicit text_writer(size_t bytes) : input_bytes(bytes) {}
+    text_writer(const text_writer &) = delete;
+    text_writer &operator=(const text_writer &) = delete;
+    ~text_writer() { Py_XDECREF(text); }
+
+    // The largest character of the narrowest form for characters whose bits
+    // or-ed are `b`: or-ing keeps every bit above a form's limit.
+    static Py_UCS4 form_for(Py_UCS4 b)
+    {
+        return b < 0x80 ? 127 : b < 0x100 ? 255 : b < 0x10000 ? 0xFFFF : 0x10FFFF;
+    }
+
+    // Moves the code points of `chunk` here and empties it; `read` is the
+    // input bytes read so far. false with a Python error set.
+    bool take(buffer &chunk, size_t read)
     {
         const uint32_t *cps = (const uint32_t *)chunk.data;
-        const size_t n = chunk.size / 4;
+        const Py_ssize_t n = (Py_ssize_t)(chunk.size / 4);
         chunk.size = 0;
-        if (!wide) {
-            uint32_t max = 0;
-            for (size_t i = 0; i < n; i++)
-                max |= cps[i];
-            if (max > 0xFFFF && !widen())
-                return false;
+        if (n == 0)
+            return true;
+        Py_UCS4 b = 0;
+        for (Py_ssize_t i = 0; i < n; i++)
+            b |= cps[i];
+        if (!make_room(n, form_for(bits | b), read))
+            return false;
+        bits |= b;
+        const int kind = PyUnicode_KIND(text);
+        void *data = PyUnicode_DATA(text);
+        if (kind == PyUnicode_1BYTE_KIND)
+            narrow((Py_UCS1 *)data + size, cps, n);
+        else if (kind == PyUnicode_2BYTE_KIND)
+            narrow((Py_UCS2 *)data + size, cps, n);
+        else
+            memcpy((Py_UCS4 *)data + size, cps, (size_t)n * 4);
+        size += n;
+        return true;
+    }
+
+    // Room for n more characters in a str of the form of `max` or wider. The
+    // size is the characters so far per input byte read, times the whole
+    // input, less 1/64 (at first, at most one character per two bytes): a
+    // str that stays at or below the size it is cut to,
+    // run after run, is reused from C's heap, where a larger one each time
+    // would be a fresh mapping whose pages fault in on first touch (at
+    // megabytes, that costs as much as decoding). Growing at the heap's top
+    // is cheap; each growth adds an eighth at least.
+    bool make_room(Py_ssize_t n, Py_UCS4 max, size_t read)
+    {
+        if (text != NULL && max <= form_max && cap - size >= n)
+            return true;
+        Py_ssize_t want = size + n;
+        if (text != NULL && cap >= want) {
+            want = cap;
+        } else if (read < input_bytes && read > 0) {
+            const double estimate = (double)want * (double)input_bytes / (double)read;
+            want = (Py_ssize_t)(estimate - estimate / 64);
+            // The first slice says little of the rest: at first no more
+            // than text of two-byte codes alone would give.
+            if (text == NULL && want > (Py_ssize_t)(input_bytes / 2))
+                want = (Py_ssize_t)(input_bytes / 2);
+            if (want < size + n + 64)
+                want = size + n + 64;
+            if (text != NULL && want < cap + cap / 8)
+                want = cap + cap / 8;
         }
-        if (wide)
-            return chars.append(cps, n * 4);
-        if (!chars.reserve(n * 2))
+        if (max > form_max)
+            form_max = max;
+        if (text != NULL && PyUnicode_MAX_CHAR_VALUE(text) == form_max)
+            return PyUnicode_Resize(&text, want) == 0 && (cap = want, true);
+        PyObject *wider = PyUnicode_New(want, form_max);
+        if (wider == NULL)
             return false;
-        uint16_t *out = (uint16_t *)(chars.data + chars.size);
-        for (size_t i = 0; i < n; i++)
-            out[i] = (uint16_t)cps[i];
-        chars.size += n * 2;
+        if (size > 0 && PyUnicode_CopyCharacters(wider, 0, text, 0, size) < 0) {
+            Py_DECREF(wider);
+            return false;
+        }
+        Py_XSETREF(text, wider);
+        cap = want;
         return true;
     }
-    bool widen()
+
+    // The code points as units of a narrower form, which holds them all.
+    template <typename Unit> static void narrow(Unit *out, const uint32_t *cps, Py_ssize_t n)
     {
-        buffer ucs4;
-        const size_t n = chars.size / 2;
-        if (!ucs4.reserve(n * 4 + 64))
-            return false;
-        for (size_t i = 0; i < n; i++)
-            ((uint32_t *)ucs4.data)[i] = ((const uint16_t *)chars.data)[i];
-        ucs4.size = n * 4;
-        std::swap(chars.data, ucs4.data);
-        std::swap(chars.size, ucs4.size);
-        std::swap(chars.cap, ucs4.cap);
-        wide = true;
-        return true;
+        Py_ssize_t i = 0;
+#if defined(__SSE2__)
+        // Eight at a time (g++ does not vectorize the loop at -O2): the low
+        // 16 bits of each, sign-extended so that packing keeps them.
+        for (; i + 8 <= n; i += 8) {
+            const __m128i lo = _mm_loadu_si128((const __m128i *)(cps + i));
+            const __m128i hi = _mm_loadu_si128((const __m128i *)(cps + i + 4));
+            __m128i units = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(lo, 16), 16),
+                                            _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16));
+            if constexpr (sizeof(Unit) == 1)
+                _mm_storel_epi64((__m128i *)(out + i), _mm_packus_epi16(units, units));
+            else
+                _mm_storeu_si128((__m128i *)(out + i), units);
+        }
+#endif
+        for (; i < n; i++)
+            out[i] = (Unit)cps[i];
     }
-    PyObject *str() const
+
+    // The text as a str of its exact length (new reference), or NULL.
+    PyObject *str()
     {
-        return wide ? PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, chars.data,
-                                                (Py_ssize_t)(chars.size / 4))
-                    : PyUnicode_FromKindAndData(PyUnicode_2BYTE_KIND, chars.data,
-                                                (Py_ssize_t)(chars.size / 2));
+        if (text == NULL)
+            return PyUnicode_New(0, 0);
+        if (size < cap && PyUnicode_Resize(&text, size) != 0)
+            return NULL;
+        cap = size;
+        return std::exchange(text, nullptr);
     }
 };
 
-// Input bytes converted per engine call: their UTF-32 stays in cache until
-// the writer takes it.
-constexpr size_t DECODE_SLICE = 16384;
+// Input bytes converted per engine call, and the code points of one call
+// (one per byte at most: the composed codes give two for two bytes), on the
+// stack and in cache until the writer takes them.
+constexpr size_t DECODE_SLICE = 4096;
+constexpr size_t DECODE_CHUNK_BYTES = DECODE_SLICE * 4 + 16;
 
 // Decodes src on st into text; *consumed tells how far. Without `final` a
 // cut-off character at the end is left unconsumed.
@@ -636,10 +754,8 @@ bool decode_bytes(generic_iconv_state *st, bytes_source &src, error_handler &h, 
                   text_writer &text, size_t *consumed, bool release_gil)
 {
     const uint32_t flags = h.flags();
-    // At most one code point per byte: the composed codes give two for two.
-    buffer out;
-    if (!out.reserve(DECODE_SLICE * 4 + 16))
-        return false;
+    alignas(16) char chunk[DECODE_CHUNK_BYTES];
+    buffer out(chunk, sizeof chunk);
     size_t pos = 0;
     for (;;) {
         const size_t end = src.len - pos > DECODE_SLICE ? pos + DECODE_SLICE : src.len;
@@ -650,7 +766,7 @@ bool decode_bytes(generic_iconv_state *st, bytes_source &src, error_handler &h, 
         if (err == EINVAL && end < src.len)
             err = 0; // a character cut at the slice's end begins the next slice
         if (err == 0 || err == E2BIG) {
-            if (!text.take(out))
+            if (!text.take(out, pos))
                 return false;
             if (pos == src.len)
                 break;
@@ -675,34 +791,123 @@ bool decode_bytes(generic_iconv_state *st, bytes_source &src, error_handler &h, 
     }
     *consumed = pos;
     st->behavior_flags = flags;
-    return (!final || finish_input(st, out)) && text.take(out);
+    return (!final || finish_input(st, out)) && text.take(out, src.len);
 }
 
 // --- module functions ----------------------------------------------------
 
-PyObject *core_encode(PyObject *, PyObject *args, PyObject *kwargs)
+// The arguments of a METH_FASTCALL | METH_KEYWORDS call by position, in
+// `given[0..n)` (borrowed, NULL where absent): `names` are the parameters'
+// names, the first `required` of them required. Builds no tuple or dict, which
+// costs more than converting a short string. false with TypeError set.
+bool take_arguments(const char *function, const char *const *names, Py_ssize_t n,
+                    Py_ssize_t required, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames,
+                    PyObject **given)
 {
-    static const char *keywords[] = {"input", "errors", NULL};
-    PyObject *str;
-    const char *errors = NULL;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "U|z:encode", (char **)keywords, &str, &errors))
-        return NULL;
-    error_handler h(errors);
-    PyObject *bytes = encode_with(str, h);
-    if (bytes == NULL)
-        return NULL;
-    return Py_BuildValue("Nn", bytes, PyUnicode_GET_LENGTH(str));
+    if (nargs > n) {
+        PyErr_Format(PyExc_TypeError, "%s() takes at most %zd arguments (%zd given)", function, n,
+                     nargs);
+        return false;
+    }
+    for (Py_ssize_t i = 0; i < n; i++)
+        given[i] = i < nargs ? args[i] : NULL;
+    const Py_ssize_t nkw = kwnames != NULL ? PyTuple_GET_SIZE(kwnames) : 0;
+    for (Py_ssize_t k = 0; k < nkw; k++) {
+        PyObject *key = PyTuple_GET_ITEM(kwnames, k);
+        Py_ssize_t i = 0;
+        while (i < n && PyUnicode_CompareWithASCIIString(key, names[i]) != 0)
+            i++;
+        if (i == n) {
+            PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", function,
+                         key);
+            return false;
+        }
+        if (given[i] != NULL) {
+            PyErr_Format(PyExc_TypeError, "%s() got multiple values for argument '%s'", function,
+                         names[i]);
+            return false;
+        }
+        given[i] = args[nargs + k];
+    }
+    for (Py_ssize_t i = 0; i < required; i++) {
+        if (given[i] == NULL) {
+            PyErr_Format(PyExc_TypeError, "%s() missing required argument '%s' (pos %zd)", function,
+                         names[i], i + 1);
+            return false;
+        }
+    }
+    return true;
 }
 
-PyObject *core_decode(PyObject *, PyObject *args, PyObject *kwargs)
+// The errors= argument as a C string (NULL for None or absent: strict);
+// false with TypeError set.
+bool errors_argument(const char *function, PyObject *arg, const char **errors)
 {
-    static const char *keywords[] = {"input", "errors", "final", NULL};
-    PyObject *input;
-    const char *errors = NULL;
-    int final = 1;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|zp:decode", (char **)keywords, &input,
-                                     &errors, &final))
+    *errors = NULL;
+    if (arg == NULL || arg == Py_None)
+        return true;
+    if (!PyUnicode_Check(arg)) {
+        PyErr_Format(PyExc_TypeError, "%s() argument 'errors' must be str or None, not %.50s",
+                     function, Py_TYPE(arg)->tp_name);
+        return false;
+    }
+    *errors = PyUnicode_AsUTF8(arg);
+    return *errors != NULL;
+}
+
+// The final= argument as a truth value (`absent` when not given); -1 on error.
+int final_argument(PyObject *arg, int absent)
+{
+    return arg == NULL ? absent : PyObject_IsTrue(arg);
+}
+
+// (result, consumed) as a codec function returns it; steals `result`.
+PyObject *codec_result(PyObject *result, Py_ssize_t consumed)
+{
+    if (result == NULL)
         return NULL;
+    PyObject *tuple = PyTuple_New(2);
+    PyObject *count = tuple != NULL ? PyLong_FromSsize_t(consumed) : NULL;
+    if (count == NULL) {
+        Py_XDECREF(tuple);
+        Py_DECREF(result);
+        return NULL;
+    }
+    PyTuple_SET_ITEM(tuple, 0, result);
+    PyTuple_SET_ITEM(tuple, 1, count);
+    return tuple;
+}
+
+const char *const CODEC_ARGUMENTS[] = {"input", "errors", "final"};
+
+PyObject *core_encode(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames)
+{
+    PyObject *given[2];
+    const char *errors;
+    if (!take_arguments("encode", CODEC_ARGUMENTS, 2, 1, args, nargs, kwnames, given) ||
+        !errors_argument("encode", given[1], &errors))
+        return NULL;
+    PyObject *str = given[0];
+    if (!PyUnicode_Check(str)) {
+        PyErr_Format(PyExc_TypeError, "encode() argument 'input' must be str, not %.50s",
+                     Py_TYPE(str)->tp_name);
+        return NULL;
+    }
+    error_handler h(errors);
+    return codec_result(encode_with(str, h), PyUnicode_GET_LENGTH(str));
+}
+
+PyObject *core_decode(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames)
+{
+    PyObject *given[3];
+    const char *errors;
+    if (!take_arguments("decode", CODEC_ARGUMENTS, 3, 1, args, nargs, kwnames, given) ||
+        !errors_argument("decode", given[1], &errors))
+        return NULL;
+    const int final = final_argument(given[2], 1);
+    if (final < 0)
+        return NULL;
+    PyObject *input = given[0];
     Py_buffer view;
     if (PyObject_GetBuffer(input, &view, PyBUF_SIMPLE) != 0)
         return NULL;
@@ -711,14 +916,11 @@ PyObject *core_decode(PyObject *, PyObject *args, PyObject *kwargs)
         pair_handle handle(PAIR_BIG5_UTF32);
         bytes_source src = {input, (const char *)view.buf, (size_t)view.len};
         error_handler h(errors);
-        text_writer text;
+        text_writer text(src.len);
         size_t consumed = 0;
         if (handle.st != NULL && decode_bytes(handle.st, src, h, final != 0, text, &consumed,
-                                              src.len >= RELEASE_GIL_BYTES)) {
-            PyObject *str = text.str();
-            if (str != NULL)
-                result = Py_BuildValue("Nn", str, (Py_ssize_t)consumed);
-        }
+                                              src.len >= RELEASE_GIL_BYTES))
+            result = codec_result(text.str(), (Py_ssize_t)consumed);
     }
     PyBuffer_Release(&view);
     return result;
@@ -764,12 +966,10 @@ PyObject *Encoder_encode(Encoder *self, PyObject *args, PyObject *kwargs)
         return NULL;
     source_text text(str);
     error_handler h(errors);
-    buffer out;
-    if (!encode_text(st, text, h, final != 0, out, false)) {
+    PyObject *bytes = encode_to_bytes(st, text, h, final != 0, false);
+    if (bytes == NULL)
         reset_handle(st);
-        return NULL;
-    }
-    return PyBytes_FromStringAndSize(out.data, (Py_ssize_t)out.size);
+    return bytes;
 }
 
 PyObject *Encoder_reset(Encoder *self, PyObject *)
@@ -901,7 +1101,7 @@ PyObject *Decoder_decode(Decoder *self, PyObject *args, PyObject *kwargs)
     PyObject *result = NULL;
     {
         error_handler h(errors);
-        text_writer text;
+        text_writer text(src.len);
         size_t consumed = 0;
         if (decode_bytes(self->st, src, h, final != 0, text, &consumed, false)) {
             PyObject *rest =
@@ -966,10 +1166,10 @@ PyMethodDef Decoder_methods[] = {
 // --- the module ------------------------------------------------------------
 
 PyMethodDef core_methods[] = {
-    {"encode", (PyCFunction)(void (*)(void))core_encode, METH_VARARGS | METH_KEYWORDS,
+    {"encode", (PyCFunction)(void (*)(void))core_encode, METH_FASTCALL | METH_KEYWORDS,
      "encode(input, errors='strict') -> (bytes, int)\n\n"
      "Encodes a str as Big5-HKSCS:2008; returns the bytes and the characters consumed."},
-    {"decode", (PyCFunction)(void (*)(void))core_decode, METH_VARARGS | METH_KEYWORDS,
+    {"decode", (PyCFunction)(void (*)(void))core_decode, METH_FASTCALL | METH_KEYWORDS,
      "decode(input, errors='strict', final=True) -> (str, int)\n\n"
      "Decodes Big5-HKSCS:2008 bytes; returns the text and the bytes consumed (less than\n"
      "all only without final, when a character is cut off at the end)."},
