@@ -107,6 +107,9 @@ generic_iconv_state *spare_handles[PAIR_COUNT];
 struct pair_handle {
     pair_id pair;
     generic_iconv_state *st;
+    // Set when the call ended its input without an error: the end of input
+    // has reset the handle already.
+    bool ended = false;
 
     explicit pair_handle(pair_id p) : pair(p), st(spare_handles[p])
     {
@@ -119,7 +122,8 @@ struct pair_handle {
     {
         if (st == NULL)
             return;
-        reset_handle(st);
+        if (!ended)
+            reset_handle(st);
         if (spare_handles[pair] == NULL)
             spare_handles[pair] = st;
         else
@@ -525,8 +529,10 @@ PyObject *encode_with(PyObject *str, error_handler &h)
     pair_handle handle(PAIR_UTF32_BIG5);
     if (handle.st == NULL)
         return NULL;
-    return encode_to_bytes(handle.st, text, h, true,
-                           (size_t)text.length * text.unit >= RELEASE_GIL_BYTES);
+    PyObject *bytes = encode_to_bytes(handle.st, text, h, true,
+                                      (size_t)text.length * text.unit >= RELEASE_GIL_BYTES);
+    handle.ended = bytes != NULL;
+    return bytes;
 }
 
 PyObject *encode_strict(PyObject *str)
@@ -919,8 +925,10 @@ PyObject *core_decode(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObj
         text_writer text(src.len);
         size_t consumed = 0;
         if (handle.st != NULL && decode_bytes(handle.st, src, h, final != 0, text, &consumed,
-                                              src.len >= RELEASE_GIL_BYTES))
+                                              src.len >= RELEASE_GIL_BYTES)) {
+            handle.ended = final != 0;
             result = codec_result(text.str(), (Py_ssize_t)consumed);
+        }
     }
     PyBuffer_Release(&view);
     return result;
