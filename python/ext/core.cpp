@@ -2,21 +2,24 @@
  * big5hkscs2008._core: str <-> Big5-HKSCS:2008 bytes through the conversion
  * engine, with Python's error handlers.
  *
- * Each direction opens an engine handle for one pair of codecs, as a module's
- * _icv_open does:
- *   - encoding reads every str as UTF-32 of the machine's byte order: text
- *     with characters beyond the BMP (PEP 393 kind 4) in place, text of
- *     Latin-1 or BMP characters (kinds 1 and 2) widened a slice at a time
- *     into a buffer on the stack (UTF-16 would join two lone surrogates of a
- *     str into one character). One source unit is one character of the str,
- *     so a stop's position is the input offset divided by 4, and all text
- *     takes the Unicode forms' fast path. It composes as the modules of the
- *     Unicode forms do (ICV_COMP_COMPOSE_UNCUT: U+FEFF between a letter and
- *     its mark ends the sequence wherever a chunk or a slice ends), not as
- *     the UCS-2BE module does.
- *   - decoding writes UTF-32 of the machine's byte order, which is the 4-byte
- *     kind of a str: PyUnicode_FromKindAndData narrows it in one pass, and an
- *     error handler's lone surrogates can be stored as they are.
+ * Each direction converts on an engine handle for one pair of codecs, as a
+ * module's _icv_open makes it:
+ *   - encoding reads each str by the cheapest route that reads one str
+ *     character as one character (source_text): ASCII as UTF-8, BMP text
+ *     without surrogates as UTF-16 of the machine's order and text beyond the
+ *     BMP (PEP 393 kind 4) as UTF-32, all in place; Latin-1 widened to UTF-16
+ *     and BMP text with surrogates to UTF-32 a slice at a time into a buffer
+ *     on the stack (UTF-16 would join two lone surrogates of a str into one
+ *     character). A stop's position is the input offset divided by the
+ *     route's unit, and all text takes the Unicode forms' fast paths. It
+ *     composes as the modules of the Unicode forms do (ICV_COMP_COMPOSE_UNCUT:
+ *     U+FEFF between a letter and its mark ends the sequence wherever a chunk
+ *     or a slice ends), not as the UCS-2BE module does. Short output is
+ *     written on the stack, longer output into the bytes object returned.
+ *   - decoding writes UTF-32 of the machine's byte order a slice at a time
+ *     into a buffer on the stack, narrowed from there into the str returned,
+ *     in the narrowest form that holds the text (text_writer); an error
+ *     handler's lone surrogates are stored as they are.
  *
  * Flags per handler: "ignore" and "replace" are the engine's drop and
  * substitution flags (its replacement is "?" in Big5, U+FFFD in UTF-32).
@@ -52,8 +55,10 @@ const char ENCODING_NAME[] = "big5hkscs2008";
 
 #if PY_BIG_ENDIAN
 const encoding_desc &utf32_native_desc = utf32be_desc;
+const encoding_desc &utf16_native_desc = utf16be_desc;
 #else
 const encoding_desc &utf32_native_desc = utf32le_desc;
+const encoding_desc &utf16_native_desc = utf16le_desc;
 #endif
 
 // Inputs of at least this many bytes are converted with the GIL released,
@@ -76,10 +81,10 @@ generic_iconv_state *open_handle(const encoding_desc *from, const encoding_desc 
     return st;
 }
 
-// The encoding handle: every str is read as UTF-32 of the machine's order.
-generic_iconv_state *open_encoding_handle()
+// An encoding handle reading str data as `form` (see source_text).
+generic_iconv_state *open_encoding_handle(const encoding_desc &form = utf32_native_desc)
 {
-    return open_handle(&utf32_native_desc, &big5hk2008_desc, ICV_COMP_COMPOSE_UNCUT, 0);
+    return open_handle(&form, &big5hk2008_desc, ICV_COMP_COMPOSE_UNCUT, 0);
 }
 
 void close_handle(generic_iconv_state *st)
@@ -100,7 +105,7 @@ void reset_handle(generic_iconv_state *st)
 // The pairs of one-shot conversions. Opening a handle costs more than
 // converting a short string, so each keeps one handle between calls (taken
 // and given back under the GIL; a call that finds it taken opens another).
-enum pair_id { PAIR_UTF32_BIG5, PAIR_BIG5_UTF32, PAIR_COUNT };
+enum pair_id { PAIR_UTF32_BIG5, PAIR_UTF16_BIG5, PAIR_UTF8_BIG5, PAIR_BIG5_UTF32, PAIR_COUNT };
 generic_iconv_state *spare_handles[PAIR_COUNT];
 
 // A handle of the pair for one call, back in reserve when the scope ends.
@@ -115,8 +120,10 @@ struct pair_handle {
     {
         spare_handles[p] = NULL;
         if (st == NULL)
-            st = p == PAIR_BIG5_UTF32 ? open_handle(&big5hk2008_desc, &utf32_native_desc, 1, 0)
-                                      : open_encoding_handle();
+            st = p == PAIR_BIG5_UTF32   ? open_handle(&big5hk2008_desc, &utf32_native_desc, 1, 0)
+                 : p == PAIR_UTF16_BIG5 ? open_encoding_handle(utf16_native_desc)
+                 : p == PAIR_UTF8_BIG5  ? open_encoding_handle(utf8_desc)
+                                        : open_encoding_handle();
     }
     ~pair_handle()
     {
@@ -331,59 +338,106 @@ PyObject *call_handler(error_handler &h, Py_ssize_t length, Py_ssize_t *newpos, 
 
 // --- encoding ------------------------------------------------------------
 
-// A str as the encoding handle reads it, UTF-32 of the machine's order: text
-// of kind 4 in place, other text widened a slice at a time, into a buffer
-// that stays in cache.
+// Whether BMP text has a surrogate, which UTF-16 would read with its
+// neighbour as one character, or as illegal where a str holds a character.
+bool has_surrogates(const Py_UCS2 *s, Py_ssize_t n)
+{
+    Py_ssize_t i = 0;
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi16((short)0xF800);
+    const __m128i surrogate = _mm_set1_epi16((short)0xD800);
+    for (; i + 32 <= n; i += 32) {
+        __m128i found = _mm_setzero_si128();
+        for (int j = 0; j < 32; j += 8) {
+            const __m128i v = _mm_loadu_si128((const __m128i *)(s + i + j));
+            found = _mm_or_si128(found, _mm_cmpeq_epi16(_mm_and_si128(v, mask), surrogate));
+        }
+        if (_mm_movemask_epi8(found) != 0)
+            return true;
+    }
+#endif
+    for (; i < n; i++)
+        if ((s[i] & 0xF800) == 0xD800)
+            return true;
+    return false;
+}
+
+// A str as an encoding handle reads it, each kind by the cheapest route
+// that reads one str character as one character: ASCII as UTF-8 in place;
+// BMP text without surrogates as UTF-16 of the machine's order in place;
+// text beyond the BMP (kind 4) as UTF-32 in place; Latin-1 widened to UTF-16
+// and BMP text with surrogates to UTF-32, a slice at a time into a buffer
+// that stays in cache. The incremental encoder keeps one handle from chunk
+// to chunk (a letter may wait in it), so it reads every str as UTF-32.
 struct source_text {
     static constexpr Py_ssize_t SLICE = 4096; // characters: 16 KiB on the stack
-    static constexpr size_t unit = 4;         // bytes per character as the handle reads it
     PyObject *str;
     int kind;
     Py_ssize_t length;
-    uint32_t widened[SLICE];
+    pair_id pair;                        // the pair of the handle that reads it
+    size_t unit;                         // bytes per character as that handle reads it
+    const char *in_place;                // the str's data when the handle reads it as it is
+    alignas(16) uint32_t widened[SLICE]; // UTF-32, or UTF-16 when unit is 2
 
-    explicit source_text(PyObject *s)
-        : str(s), kind(PyUnicode_KIND(s)), length(PyUnicode_GET_LENGTH(s))
+    source_text(PyObject *s, bool utf32_only)
+        : str(s), kind(PyUnicode_KIND(s)), length(PyUnicode_GET_LENGTH(s)), pair(PAIR_UTF32_BIG5),
+          unit(4), in_place(NULL)
     {
+        if (kind == PyUnicode_4BYTE_KIND) {
+            in_place = (const char *)PyUnicode_4BYTE_DATA(s);
+        } else if (utf32_only) {
+        } else if (PyUnicode_IS_ASCII(s)) {
+            pair = PAIR_UTF8_BIG5, unit = 1, in_place = (const char *)PyUnicode_1BYTE_DATA(s);
+        } else if (kind == PyUnicode_1BYTE_KIND) {
+            pair = PAIR_UTF16_BIG5, unit = 2;
+        } else if (!has_surrogates(PyUnicode_2BYTE_DATA(s), length)) {
+            pair = PAIR_UTF16_BIG5, unit = 2, in_place = (const char *)PyUnicode_2BYTE_DATA(s);
+        }
     }
 
     // The characters from `start` on, as the handle reads them; sets *count
     // to the number given.
     const char *slice(Py_ssize_t start, Py_ssize_t *count)
     {
-        if (kind == PyUnicode_4BYTE_KIND) {
+        if (in_place != NULL) {
             *count = length - start;
-            return (const char *)(PyUnicode_4BYTE_DATA(str) + start);
+            return in_place + (size_t)start * unit;
         }
         const Py_ssize_t n = length - start < SLICE ? length - start : SLICE;
-        if (kind == PyUnicode_1BYTE_KIND)
-            widen(PyUnicode_1BYTE_DATA(str) + start, n);
+        if (unit == 2)
+            widen((const Py_UCS1 *)PyUnicode_1BYTE_DATA(str) + start, n, (uint16_t *)widened);
+        else if (kind == PyUnicode_1BYTE_KIND)
+            widen((const Py_UCS1 *)PyUnicode_1BYTE_DATA(str) + start, n, widened);
         else
-            widen(PyUnicode_2BYTE_DATA(str) + start, n);
+            widen((const Py_UCS2 *)PyUnicode_2BYTE_DATA(str) + start, n, widened);
         *count = n;
         return (const char *)widened;
     }
     // In vectors where the CPU has SSE2: g++ does not vectorize this loop at
     // -O2, with which most interpreters build extensions, and widening one
     // unit at a time costs about a seventh of the encoding's time.
-    template <typename Unit> void widen(const Unit *s, Py_ssize_t n)
+    template <typename Unit, typename Wide> static void widen(const Unit *s, Py_ssize_t n, Wide *w)
     {
+        static_assert(sizeof(Unit) < sizeof(Wide));
         Py_ssize_t i = 0;
 #if defined(__SSE2__)
         constexpr Py_ssize_t LANES = 16 / sizeof(Unit);
+        const __m128i zero = _mm_setzero_si128();
         for (; i + LANES <= n; i += LANES) {
             const __m128i v = _mm_loadu_si128((const __m128i *)(s + i));
-            if constexpr (sizeof(Unit) == 1) {
-                const __m128i zero = _mm_setzero_si128();
-                store_widened(_mm_unpacklo_epi8(v, zero), widened + i);
-                store_widened(_mm_unpackhi_epi8(v, zero), widened + i + 8);
+            if constexpr (sizeof(Wide) == 2) {
+                _mm_storeu_si128((__m128i *)(w + i), _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128((__m128i *)(w + i + 8), _mm_unpackhi_epi8(v, zero));
+            } else if constexpr (sizeof(Unit) == 1) {
+                store_widened(_mm_unpacklo_epi8(v, zero), w + i);
+                store_widened(_mm_unpackhi_epi8(v, zero), w + i + 8);
             } else {
-                store_widened(v, widened + i);
+                store_widened(v, w + i);
             }
         }
 #endif
         for (; i < n; i++)
-            widened[i] = s[i];
+            w[i] = s[i];
     }
 #if defined(__SSE2__)
     // Eight 16-bit units as eight 32-bit ones at w.
@@ -525,8 +579,8 @@ PyObject *encode_to_bytes(generic_iconv_state *st, source_text &text, error_hand
 // str -> bytes in one go; NULL with a Python error set.
 PyObject *encode_with(PyObject *str, error_handler &h)
 {
-    source_text text(str);
-    pair_handle handle(PAIR_UTF32_BIG5);
+    source_text text(str, false);
+    pair_handle handle(text.pair);
     if (handle.st == NULL)
         return NULL;
     PyObject *bytes = encode_to_bytes(handle.st, text, h, true,
@@ -671,14 +725,15 @@ struct text_writer {
         return true;
     }
 
-    // Room for n more characters in a str of the form of `max` or wider. The
-    // size is the characters so far per input byte read, times the whole
-    // input, less 1/64 (at first, at most one character per two bytes): a
-    // str that stays at or below the size it is cut to,
-    // run after run, is reused from C's heap, where a larger one each time
-    // would be a fresh mapping whose pages fault in on first touch (at
-    // megabytes, that costs as much as decoding). Growing at the heap's top
-    // is cheap; each growth adds an eighth at least.
+    // Room for n more characters in a str of the form of `max` or wider,
+    // sized to stay at or below the length it ends with: C's allocator
+    // reuses a block of its heap for a str no larger than the one it last
+    // freed, where a larger one each time would be a fresh mapping whose
+    // pages fault in on first touch (at megabytes, as slow as decoding). So
+    // the str holds at first the fewest characters the input can give (one
+    // per two bytes); when full, that many more for the rest, or the
+    // characters per byte so far times the input, less a sixteenth; at the
+    // end, what it needs.
     bool make_room(Py_ssize_t n, Py_UCS4 max, size_t read)
     {
         if (text != NULL && max <= form_max && cap - size >= n)
@@ -686,17 +741,13 @@ struct text_writer {
         Py_ssize_t want = size + n;
         if (text != NULL && cap >= want) {
             want = cap;
-        } else if (read < input_bytes && read > 0) {
-            const double estimate = (double)want * (double)input_bytes / (double)read;
-            want = (Py_ssize_t)(estimate - estimate / 64);
-            // The first slice says little of the rest: at first no more
-            // than text of two-byte codes alone would give.
-            if (text == NULL && want > (Py_ssize_t)(input_bytes / 2))
-                want = (Py_ssize_t)(input_bytes / 2);
-            if (want < size + n + 64)
-                want = size + n + 64;
-            if (text != NULL && want < cap + cap / 8)
-                want = cap + cap / 8;
+        } else if (read < input_bytes) {
+            want += (Py_ssize_t)((input_bytes - read) / 2);
+            if (text != NULL && read > 0) {
+                const double estimate = (double)(size + n) * (double)input_bytes / (double)read;
+                if (estimate - estimate / 16 > (double)want)
+                    want = (Py_ssize_t)(estimate - estimate / 16);
+            }
         }
         if (max > form_max)
             form_max = max;
@@ -972,7 +1023,7 @@ PyObject *Encoder_encode(Encoder *self, PyObject *args, PyObject *kwargs)
     generic_iconv_state *st = encoder_handle(self);
     if (st == NULL)
         return NULL;
-    source_text text(str);
+    source_text text(str, true);
     error_handler h(errors);
     PyObject *bytes = encode_to_bytes(st, text, h, final != 0, false);
     if (bytes == NULL)

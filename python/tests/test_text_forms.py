@@ -81,6 +81,46 @@ class DecodedForms(unittest.TestCase):
                 self.assertEqual(text + decoder.decode(b"", final=True), expected)
 
 
+class EncodedForms(unittest.TestCase):
+    """Each kind of str is read by its own route (ASCII in place, Latin-1
+    widened, BMP text in place or, with surrogates, widened a slice at a time,
+    the rest in place): the same characters give the same bytes and errors."""
+
+    def test_a_character_without_a_code_at_every_place_around_a_slice_end(self):
+        runs = {"ascii": ("a", b"a"), "latin-1": ("\u00e0", b"\x88j"),
+                "ucs-2": ("\u4e2d", b"\xa4\xa4"), "ucs-2 with a surrogate": ("\u4e2d", b"\xa4\xa4"),
+                "ucs-4": ("\U00020021", b"\x9cq")}
+        for form, (char, code) in runs.items():
+            first = "\udcff" if "surrogate" in form else ""
+            for at in range(SLICE - 3, SLICE + 3):
+                text = first + char * at + "\u00ff" + char * 3
+                with self.subTest(form=form, at=at):
+                    with self.assertRaises(UnicodeEncodeError) as caught:
+                        text.encode(NAME, "surrogateescape")
+                    self.assertEqual(caught.exception.start, len(first) + at)
+                    self.assertEqual(text.encode(NAME, "replace"),
+                                     b"?" * len(first) + code * at + b"?" + code * 3)
+
+    def test_surrogates_stay_apart(self):
+        # Two lone surrogates of a str that UTF-16 would read as U+20021.
+        for text in ["\ud840\udc21", "\u4e2d" * 40 + "\ud840\udc21" + "\u4e2d"]:
+            with self.subTest(length=len(text)):
+                self.assertEqual(text.encode(NAME, "backslashreplace"),
+                                 text.encode("ascii", "backslashreplace").replace(
+                                     b"\\u4e2d", b"\xa4\xa4"))
+
+    def test_composition_across_a_slice_end(self):
+        # Ê and its macron on either side of the end of a widened slice.
+        for at in range(SLICE - 3, SLICE + 1):
+            text = "\udc80" + "\u4e2d" * at + "\u00ca\u0304a"
+            with self.subTest(at=at):
+                self.assertEqual(text.encode(NAME, "surrogateescape"),
+                                 b"\x80" + b"\xa4\xa4" * at + b"\x88ba")
+
+    def test_ascii_with_nul(self):
+        self.assertEqual("a\x00b\x7f".encode(NAME), b"a\x00b\x7f")
+
+
 class EncodedOutput(unittest.TestCase):
     def test_replacements_that_outgrow_the_output(self):
         # From the stack or from the bytes object to the heap.
