@@ -18,10 +18,11 @@ many calls as take about 0.2 s. Ratio: big5hkscs's time over big5hkscs2008's
 """
 
 import argparse
-import codecs
 import glob
 import gettext
+import platform
 import random
+import sys
 import time
 import timeit
 
@@ -88,8 +89,8 @@ def best_call_time(fn, arg, repeat):
     return min(timer.repeat(repeat, calls)) / calls
 
 
-def encoders():
-    # The codecs' own functions, as str.encode and bytes.decode reach them.
+def codec_calls():
+    # Each codec through str.encode and bytes.decode, as programs call it.
     return (lambda s: s.encode("big5hkscs2008"), lambda s: s.encode("big5hkscs"),
             lambda b: b.decode("big5hkscs2008"), lambda b: b.decode("big5hkscs"))
 
@@ -108,8 +109,8 @@ def main():
     short = unit[first_ideograph:first_ideograph + SHORT_CHARS]
     assert len(short) == SHORT_CHARS
 
-    enc_ours, enc_theirs, dec_ours, dec_theirs = encoders()
-    print("codec %s; %s" % (codecs.lookup("big5hkscs2008").name, "best of %d" % args.repeat))
+    enc_ours, enc_theirs, dec_ours, dec_theirs = codec_calls()
+    print("Python %s (%s); best of %d" % (platform.python_version(), sys.executable, args.repeat))
     print("%-10s %-7s %16s %16s %8s %6s" % ("input", "", "big5hkscs2008", "big5hkscs", "ratio",
                                            "goal"))
     for name, text, goal, per_call in [("real text", real, BULK_GOAL, False),
