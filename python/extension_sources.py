@@ -54,7 +54,10 @@ FAST_TABLES_CODEC = ["encodings/BIG5-HKSCS2008.cpp", "encodings/unicode_comp_hk.
 DATA = "data/BIG5-HKSCS2008.txt"
 INCLUDE_DIRS = [str(ROOT / "include"), str(ROOT)]
 DEFINE_MACROS = [("ICV_TRANSLIT_MODULE_PATH", '""')]
-CXXFLAGS = ["-std=c++20", "-fvisibility=hidden", "-fno-exceptions", "-fno-rtti"]
+# -O3 after the interpreter's flags: many build extensions at -O2 (Debian's
+# python3 among them), at which the engine's block passes decode at about half
+# the speed.
+CXXFLAGS = ["-std=c++20", "-O3", "-fvisibility=hidden", "-fno-exceptions", "-fno-rtti"]
 
 
 # The start-up hook, installed beside the package in site-packages: the

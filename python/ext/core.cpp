@@ -2,21 +2,24 @@
  * big5hkscs2008._core: str <-> Big5-HKSCS:2008 bytes through the conversion
  * engine, with Python's error handlers.
  *
- * Each direction opens an engine handle for one pair of codecs, as a module's
- * _icv_open does:
- *   - encoding reads every str as UTF-32 of the machine's byte order: text
- *     with characters beyond the BMP (PEP 393 kind 4) in place, text of
- *     Latin-1 or BMP characters (kinds 1 and 2) widened a slice at a time
- *     into a buffer on the stack (UTF-16 would join two lone surrogates of a
- *     str into one character). One source unit is one character of the str,
- *     so a stop's position is the input offset divided by 4, and all text
- *     takes the Unicode forms' fast path. It composes as the modules of the
- *     Unicode forms do (ICV_COMP_COMPOSE_UNCUT: U+FEFF between a letter and
- *     its mark ends the sequence wherever a chunk or a slice ends), not as
- *     the UCS-2BE module does.
- *   - decoding writes UTF-32 of the machine's byte order, which is the 4-byte
- *     kind of a str: PyUnicode_FromKindAndData narrows it in one pass, and an
- *     error handler's lone surrogates can be stored as they are.
+ * Each direction converts on an engine handle for one pair of codecs, as a
+ * module's _icv_open makes it:
+ *   - encoding reads each str by the cheapest route that reads one str
+ *     character as one character (source_text): ASCII as UTF-8, BMP text
+ *     without surrogates as UTF-16 of the machine's order and text beyond the
+ *     BMP (PEP 393 kind 4) as UTF-32, all in place; Latin-1 widened to UTF-16
+ *     and BMP text with surrogates to UTF-32 a slice at a time into a buffer
+ *     on the stack (UTF-16 would join two lone surrogates of a str into one
+ *     character). A stop's position is the input offset divided by the
+ *     route's unit, and all text takes the Unicode forms' fast paths. It
+ *     composes as the modules of the Unicode forms do (ICV_COMP_COMPOSE_UNCUT:
+ *     U+FEFF between a letter and its mark ends the sequence wherever a chunk
+ *     or a slice ends), not as the UCS-2BE module does. Short output is
+ *     written on the stack, longer output into the bytes object returned.
+ *   - decoding writes UTF-32 of the machine's byte order a slice at a time
+ *     into a buffer on the stack, narrowed from there into the str returned,
+ *     in the narrowest form that holds the text (text_writer); an error
+ *     handler's lone surrogates are stored as they are.
  *
  * Flags per handler: "ignore" and "replace" are the engine's drop and
  * substitution flags (its replacement is "?" in Big5, U+FFFD in UTF-32).
@@ -52,8 +55,10 @@ const char ENCODING_NAME[] = "big5hkscs2008";
 
 #if PY_BIG_ENDIAN
 const encoding_desc &utf32_native_desc = utf32be_desc;
+const encoding_desc &utf16_native_desc = utf16be_desc;
 #else
 const encoding_desc &utf32_native_desc = utf32le_desc;
+const encoding_desc &utf16_native_desc = utf16le_desc;
 #endif
 
 // Inputs of at least this many bytes are converted with the GIL released,
@@ -76,10 +81,10 @@ generic_iconv_state *open_handle(const encoding_desc *from, const encoding_desc 
     return st;
 }
 
-// The encoding handle: every str is read as UTF-32 of the machine's order.
-generic_iconv_state *open_encoding_handle()
+// An encoding handle reading str data as `form` (see source_text).
+generic_iconv_state *open_encoding_handle(const encoding_desc &form = utf32_native_desc)
 {
-    return open_handle(&utf32_native_desc, &big5hk2008_desc, ICV_COMP_COMPOSE_UNCUT, 0);
+    return open_handle(&form, &big5hk2008_desc, ICV_COMP_COMPOSE_UNCUT, 0);
 }
 
 void close_handle(generic_iconv_state *st)
@@ -100,26 +105,32 @@ void reset_handle(generic_iconv_state *st)
 // The pairs of one-shot conversions. Opening a handle costs more than
 // converting a short string, so each keeps one handle between calls (taken
 // and given back under the GIL; a call that finds it taken opens another).
-enum pair_id { PAIR_UTF32_BIG5, PAIR_BIG5_UTF32, PAIR_COUNT };
+enum pair_id { PAIR_UTF32_BIG5, PAIR_UTF16_BIG5, PAIR_UTF8_BIG5, PAIR_BIG5_UTF32, PAIR_COUNT };
 generic_iconv_state *spare_handles[PAIR_COUNT];
 
 // A handle of the pair for one call, back in reserve when the scope ends.
 struct pair_handle {
     pair_id pair;
     generic_iconv_state *st;
+    // Set when the call ended its input without an error: the end of input
+    // has reset the handle already.
+    bool ended = false;
 
     explicit pair_handle(pair_id p) : pair(p), st(spare_handles[p])
     {
         spare_handles[p] = NULL;
         if (st == NULL)
-            st = p == PAIR_BIG5_UTF32 ? open_handle(&big5hk2008_desc, &utf32_native_desc, 1, 0)
-                                      : open_encoding_handle();
+            st = p == PAIR_BIG5_UTF32   ? open_handle(&big5hk2008_desc, &utf32_native_desc, 1, 0)
+                 : p == PAIR_UTF16_BIG5 ? open_encoding_handle(utf16_native_desc)
+                 : p == PAIR_UTF8_BIG5  ? open_encoding_handle(utf8_desc)
+                                        : open_encoding_handle();
     }
     ~pair_handle()
     {
         if (st == NULL)
             return;
-        reset_handle(st);
+        if (!ended)
+            reset_handle(st);
         if (spare_handles[pair] == NULL)
             spare_handles[pair] = st;
         else
@@ -133,7 +144,16 @@ struct buffer {
     char *data = NULL;
     size_t size = 0;
     size_t cap = 0;
-    ~buffer() { PyMem_Free(data); }
+    bool on_heap = true; // false while data is storage the buffer was given
+    buffer() = default;
+    buffer(char *storage, size_t n) : data(storage), cap(n), on_heap(false) {}
+    buffer(const buffer &) = delete;
+    buffer &operator=(const buffer &) = delete;
+    ~buffer()
+    {
+        if (on_heap)
+            PyMem_Free(data);
+    }
 
     // Makes room for at least `extra` more bytes; 0 with MemoryError on failure.
     bool reserve(size_t extra)
@@ -141,13 +161,16 @@ struct buffer {
         if (cap - size >= extra)
             return true;
         size_t want = cap * 2 > size + extra ? cap * 2 : size + extra;
-        char *p = (char *)PyMem_Realloc(data, want);
+        char *p = (char *)(on_heap ? PyMem_Realloc(data, want) : PyMem_Malloc(want));
         if (p == NULL) {
             PyErr_NoMemory();
             return false;
         }
+        if (!on_heap && size > 0)
+            memcpy(p, data, size);
         data = p;
         cap = want;
+        on_heap = true;
         return true;
     }
     bool append(const void *bytes, size_t n)
@@ -315,59 +338,106 @@ PyObject *call_handler(error_handler &h, Py_ssize_t length, Py_ssize_t *newpos, 
 
 // --- encoding ------------------------------------------------------------
 
-// A str as the encoding handle reads it, UTF-32 of the machine's order: text
-// of kind 4 in place, other text widened a slice at a time, into a buffer
-// that stays in cache.
+// Whether BMP text has a surrogate, which UTF-16 would read with its
+// neighbour as one character, or as illegal where a str holds a character.
+bool has_surrogates(const Py_UCS2 *s, Py_ssize_t n)
+{
+    Py_ssize_t i = 0;
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi16((short)0xF800);
+    const __m128i surrogate = _mm_set1_epi16((short)0xD800);
+    for (; i + 32 <= n; i += 32) {
+        __m128i found = _mm_setzero_si128();
+        for (int j = 0; j < 32; j += 8) {
+            const __m128i v = _mm_loadu_si128((const __m128i *)(s + i + j));
+            found = _mm_or_si128(found, _mm_cmpeq_epi16(_mm_and_si128(v, mask), surrogate));
+        }
+        if (_mm_movemask_epi8(found) != 0)
+            return true;
+    }
+#endif
+    for (; i < n; i++)
+        if ((s[i] & 0xF800) == 0xD800)
+            return true;
+    return false;
+}
+
+// A str as an encoding handle reads it, each kind by the cheapest route
+// that reads one str character as one character: ASCII as UTF-8 in place;
+// BMP text without surrogates as UTF-16 of the machine's order in place;
+// text beyond the BMP (kind 4) as UTF-32 in place; Latin-1 widened to UTF-16
+// and BMP text with surrogates to UTF-32, a slice at a time into a buffer
+// that stays in cache. The incremental encoder keeps one handle from chunk
+// to chunk (a letter may wait in it), so it reads every str as UTF-32.
 struct source_text {
     static constexpr Py_ssize_t SLICE = 4096; // characters: 16 KiB on the stack
-    static constexpr size_t unit = 4;         // bytes per character as the handle reads it
     PyObject *str;
     int kind;
     Py_ssize_t length;
-    uint32_t widened[SLICE];
+    pair_id pair;                        // the pair of the handle that reads it
+    size_t unit;                         // bytes per character as that handle reads it
+    const char *in_place;                // the str's data when the handle reads it as it is
+    alignas(16) uint32_t widened[SLICE]; // UTF-32, or UTF-16 when unit is 2
 
-    explicit source_text(PyObject *s)
-        : str(s), kind(PyUnicode_KIND(s)), length(PyUnicode_GET_LENGTH(s))
+    source_text(PyObject *s, bool utf32_only)
+        : str(s), kind(PyUnicode_KIND(s)), length(PyUnicode_GET_LENGTH(s)), pair(PAIR_UTF32_BIG5),
+          unit(4), in_place(NULL)
     {
+        if (kind == PyUnicode_4BYTE_KIND) {
+            in_place = (const char *)PyUnicode_4BYTE_DATA(s);
+        } else if (utf32_only) {
+        } else if (PyUnicode_IS_ASCII(s)) {
+            pair = PAIR_UTF8_BIG5, unit = 1, in_place = (const char *)PyUnicode_1BYTE_DATA(s);
+        } else if (kind == PyUnicode_1BYTE_KIND) {
+            pair = PAIR_UTF16_BIG5, unit = 2;
+        } else if (!has_surrogates(PyUnicode_2BYTE_DATA(s), length)) {
+            pair = PAIR_UTF16_BIG5, unit = 2, in_place = (const char *)PyUnicode_2BYTE_DATA(s);
+        }
     }
 
     // The characters from `start` on, as the handle reads them; sets *count
     // to the number given.
     const char *slice(Py_ssize_t start, Py_ssize_t *count)
     {
-        if (kind == PyUnicode_4BYTE_KIND) {
+        if (in_place != NULL) {
             *count = length - start;
-            return (const char *)(PyUnicode_4BYTE_DATA(str) + start);
+            return in_place + (size_t)start * unit;
         }
         const Py_ssize_t n = length - start < SLICE ? length - start : SLICE;
-        if (kind == PyUnicode_1BYTE_KIND)
-            widen(PyUnicode_1BYTE_DATA(str) + start, n);
+        if (unit == 2)
+            widen((const Py_UCS1 *)PyUnicode_1BYTE_DATA(str) + start, n, (uint16_t *)widened);
+        else if (kind == PyUnicode_1BYTE_KIND)
+            widen((const Py_UCS1 *)PyUnicode_1BYTE_DATA(str) + start, n, widened);
         else
-            widen(PyUnicode_2BYTE_DATA(str) + start, n);
+            widen((const Py_UCS2 *)PyUnicode_2BYTE_DATA(str) + start, n, widened);
         *count = n;
         return (const char *)widened;
     }
     // In vectors where the CPU has SSE2: g++ does not vectorize this loop at
     // -O2, with which most interpreters build extensions, and widening one
     // unit at a time costs about a seventh of the encoding's time.
-    template <typename Unit> void widen(const Unit *s, Py_ssize_t n)
+    template <typename Unit, typename Wide> static void widen(const Unit *s, Py_ssize_t n, Wide *w)
     {
+        static_assert(sizeof(Unit) < sizeof(Wide));
         Py_ssize_t i = 0;
 #if defined(__SSE2__)
         constexpr Py_ssize_t LANES = 16 / sizeof(Unit);
+        const __m128i zero = _mm_setzero_si128();
         for (; i + LANES <= n; i += LANES) {
             const __m128i v = _mm_loadu_si128((const __m128i *)(s + i));
-            if constexpr (sizeof(Unit) == 1) {
-                const __m128i zero = _mm_setzero_si128();
-                store_widened(_mm_unpacklo_epi8(v, zero), widened + i);
-                store_widened(_mm_unpackhi_epi8(v, zero), widened + i + 8);
+            if constexpr (sizeof(Wide) == 2) {
+                _mm_storeu_si128((__m128i *)(w + i), _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128((__m128i *)(w + i + 8), _mm_unpackhi_epi8(v, zero));
+            } else if constexpr (sizeof(Unit) == 1) {
+                store_widened(_mm_unpacklo_epi8(v, zero), w + i);
+                store_widened(_mm_unpackhi_epi8(v, zero), w + i + 8);
             } else {
-                store_widened(v, widened + i);
+                store_widened(v, w + i);
             }
         }
 #endif
         for (; i < n; i++)
-            widened[i] = s[i];
+            w[i] = s[i];
     }
 #if defined(__SSE2__)
     // Eight 16-bit units as eight 32-bit ones at w.
@@ -474,18 +544,49 @@ bool encode_text(generic_iconv_state *st, source_text &text, error_handler &h, b
     return !final || finish_input(st, out);
 }
 
+// Encoded text of this many bytes at most is written on the stack first: a
+// bytes object made at the end costs less than one made at the start and
+// shrunk to size.
+constexpr size_t STACK_OUTPUT = 512;
+
+// Encodes the text on st as a bytes object (see encode_text); longer text is
+// written straight into the bytes object. NULL with a Python error set.
+PyObject *encode_to_bytes(generic_iconv_state *st, source_text &text, error_handler &h, bool final,
+                          bool release_gil)
+{
+    // Two bytes per character at most, the composed pairs one code for two:
+    // only error handlers' replacements can make the buffer grow.
+    const size_t most = (size_t)text.length * 2 + 16;
+    char stack[STACK_OUTPUT];
+    PyObject *bytes = NULL;
+    if (most > STACK_OUTPUT && (bytes = PyBytes_FromStringAndSize(NULL, (Py_ssize_t)most)) == NULL)
+        return NULL;
+    buffer out(bytes != NULL ? PyBytes_AS_STRING(bytes) : stack,
+               bytes != NULL ? most : sizeof stack);
+    if (!encode_text(st, text, h, final, out, release_gil)) {
+        Py_XDECREF(bytes);
+        return NULL;
+    }
+    if (bytes == NULL || out.on_heap) {
+        Py_XDECREF(bytes);
+        return PyBytes_FromStringAndSize(out.data, (Py_ssize_t)out.size);
+    }
+    if (_PyBytes_Resize(&bytes, (Py_ssize_t)out.size) != 0)
+        return NULL;
+    return bytes;
+}
+
 // str -> bytes in one go; NULL with a Python error set.
 PyObject *encode_with(PyObject *str, error_handler &h)
 {
-    source_text text(str);
-    pair_handle handle(PAIR_UTF32_BIG5);
+    source_text text(str, false);
+    pair_handle handle(text.pair);
     if (handle.st == NULL)
         return NULL;
-    buffer out;
-    if (!encode_text(handle.st, text, h, true, out,
-                     (size_t)text.length * text.unit >= RELEASE_GIL_BYTES))
-        return NULL;
-    return PyBytes_FromStringAndSize(out.data, (Py_ssize_t)out.size);
+    PyObject *bytes = encode_to_bytes(handle.st, text, h, true,
+                                      (size_t)text.length * text.unit >= RELEASE_GIL_BYTES);
+    handle.ended = bytes != NULL;
+    return bytes;
 }
 
 PyObject *encode_strict(PyObject *str)
@@ -572,63 +673,137 @@ size_t illegal_unit_length(const generic_iconv_state *st, const char *in, size_t
     return n > 0 ? (size_t)n : 1;
 }
 
-// Decoded text, kept as narrow as it can be: UCS-2 until a character beyond
-// the BMP comes, UCS-4 from then on.
+// Decoded text, written straight into the str that is returned, kept in the
+// narrowest form that holds it: ASCII, then Latin-1, UCS-2 and UCS-4, each
+// taken when a character needs it (the characters so far copied once into
+// the wider str). The str is sized by the characters per byte of the input
+// read so far, a little under (see make_room), and cut to its length by str().
 struct text_writer {
-    buffer chars;
-    bool wide = false;
+    size_t input_bytes;     // of the whole input
+    PyObject *text = NULL;  // NULL until the first character
+    Py_ssize_t size = 0;    // characters written
+    Py_ssize_t cap = 0;     // characters the str holds
+    Py_UCS4 bits = 0;       // every character written, or-ed
+    Py_UCS4 form_max = 127; // the largest character the str's form holds
 
-    // Moves the code points of `chunk` here and empties it; false with a
-    // Python error set.
-    bool take(buffer &chunk)
+    explicit text_writer(size_t bytes) : input_bytes(bytes) {}
+    text_writer(const text_writer &) = delete;
+    text_writer &operator=(const text_writer &) = delete;
+    ~text_writer() { Py_XDECREF(text); }
+
+    // The largest character of the narrowest form for characters whose bits
+    // or-ed are `b`: or-ing keeps every bit above a form's limit.
+    static Py_UCS4 form_for(Py_UCS4 b)
+    {
+        return b < 0x80 ? 127 : b < 0x100 ? 255 : b < 0x10000 ? 0xFFFF : 0x10FFFF;
+    }
+
+    // Moves the code points of `chunk` here and empties it; `read` is the
+    // input bytes read so far. false with a Python error set.
+    bool take(buffer &chunk, size_t read)
     {
         const uint32_t *cps = (const uint32_t *)chunk.data;
-        const size_t n = chunk.size / 4;
+        const Py_ssize_t n = (Py_ssize_t)(chunk.size / 4);
         chunk.size = 0;
-        if (!wide) {
-            uint32_t max = 0;
-            for (size_t i = 0; i < n; i++)
-                max |= cps[i];
-            if (max > 0xFFFF && !widen())
-                return false;
+        if (n == 0)
+            return true;
+        Py_UCS4 b = 0;
+        for (Py_ssize_t i = 0; i < n; i++)
+            b |= cps[i];
+        if (!make_room(n, form_for(bits | b), read))
+            return false;
+        bits |= b;
+        const int kind = PyUnicode_KIND(text);
+        void *data = PyUnicode_DATA(text);
+        if (kind == PyUnicode_1BYTE_KIND)
+            narrow((Py_UCS1 *)data + size, cps, n);
+        else if (kind == PyUnicode_2BYTE_KIND)
+            narrow((Py_UCS2 *)data + size, cps, n);
+        else
+            memcpy((Py_UCS4 *)data + size, cps, (size_t)n * 4);
+        size += n;
+        return true;
+    }
+
+    // Room for n more characters in a str of the form of `max` or wider,
+    // sized to stay at or below the length it ends with: C's allocator
+    // reuses a block of its heap for a str no larger than the one it last
+    // freed, where a larger one each time would be a fresh mapping whose
+    // pages fault in on first touch (at megabytes, as slow as decoding). So
+    // the str holds at first the fewest characters the input can give (one
+    // per two bytes); when full, that many more for the rest, or the
+    // characters per byte so far times the input, less a sixteenth; at the
+    // end, what it needs.
+    bool make_room(Py_ssize_t n, Py_UCS4 max, size_t read)
+    {
+        if (text != NULL && max <= form_max && cap - size >= n)
+            return true;
+        Py_ssize_t want = size + n;
+        if (text != NULL && cap >= want) {
+            want = cap;
+        } else if (read < input_bytes) {
+            want += (Py_ssize_t)((input_bytes - read) / 2);
+            if (text != NULL && read > 0) {
+                const double estimate = (double)(size + n) * (double)input_bytes / (double)read;
+                if (estimate - estimate / 16 > (double)want)
+                    want = (Py_ssize_t)(estimate - estimate / 16);
+            }
         }
-        if (wide)
-            return chars.append(cps, n * 4);
-        if (!chars.reserve(n * 2))
+        if (max > form_max)
+            form_max = max;
+        if (text != NULL && PyUnicode_MAX_CHAR_VALUE(text) == form_max)
+            return PyUnicode_Resize(&text, want) == 0 && (cap = want, true);
+        PyObject *wider = PyUnicode_New(want, form_max);
+        if (wider == NULL)
             return false;
-        uint16_t *out = (uint16_t *)(chars.data + chars.size);
-        for (size_t i = 0; i < n; i++)
-            out[i] = (uint16_t)cps[i];
-        chars.size += n * 2;
+        if (size > 0 && PyUnicode_CopyCharacters(wider, 0, text, 0, size) < 0) {
+            Py_DECREF(wider);
+            return false;
+        }
+        Py_XSETREF(text, wider);
+        cap = want;
         return true;
     }
-    bool widen()
+
+    // The code points as units of a narrower form, which holds them all.
+    template <typename Unit> static void narrow(Unit *out, const uint32_t *cps, Py_ssize_t n)
     {
-        buffer ucs4;
-        const size_t n = chars.size / 2;
-        if (!ucs4.reserve(n * 4 + 64))
-            return false;
-        for (size_t i = 0; i < n; i++)
-            ((uint32_t *)ucs4.data)[i] = ((const uint16_t *)chars.data)[i];
-        ucs4.size = n * 4;
-        std::swap(chars.data, ucs4.data);
-        std::swap(chars.size, ucs4.size);
-        std::swap(chars.cap, ucs4.cap);
-        wide = true;
-        return true;
+        Py_ssize_t i = 0;
+#if defined(__SSE2__)
+        // Eight at a time (g++ does not vectorize the loop at -O2): the low
+        // 16 bits of each, sign-extended so that packing keeps them.
+        for (; i + 8 <= n; i += 8) {
+            const __m128i lo = _mm_loadu_si128((const __m128i *)(cps + i));
+            const __m128i hi = _mm_loadu_si128((const __m128i *)(cps + i + 4));
+            __m128i units = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(lo, 16), 16),
+                                            _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16));
+            if constexpr (sizeof(Unit) == 1)
+                _mm_storel_epi64((__m128i *)(out + i), _mm_packus_epi16(units, units));
+            else
+                _mm_storeu_si128((__m128i *)(out + i), units);
+        }
+#endif
+        for (; i < n; i++)
+            out[i] = (Unit)cps[i];
     }
-    PyObject *str() const
+
+    // The text as a str of its exact length (new reference), or NULL.
+    PyObject *str()
     {
-        return wide ? PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, chars.data,
-                                                (Py_ssize_t)(chars.size / 4))
-                    : PyUnicode_FromKindAndData(PyUnicode_2BYTE_KIND, chars.data,
-                                                (Py_ssize_t)(chars.size / 2));
+        if (text == NULL)
+            return PyUnicode_New(0, 0);
+        if (size < cap && PyUnicode_Resize(&text, size) != 0)
+            return NULL;
+        cap = size;
+        return std::exchange(text, nullptr);
     }
 };
 
-// Input bytes converted per engine call: their UTF-32 stays in cache until
-// the writer takes it.
-constexpr size_t DECODE_SLICE = 16384;
+// Input bytes converted per engine call, and the code points of one call
+// (one per byte at most: the composed codes give two for two bytes), on the
+// stack and in cache until the writer takes them.
+constexpr size_t DECODE_SLICE = 4096;
+constexpr size_t DECODE_CHUNK_BYTES = DECODE_SLICE * 4 + 16;
 
 // Decodes src on st into text; *consumed tells how far. Without `final` a
 // cut-off character at the end is left unconsumed.
@@ -636,10 +811,8 @@ bool decode_bytes(generic_iconv_state *st, bytes_source &src, error_handler &h, 
                   text_writer &text, size_t *consumed, bool release_gil)
 {
     const uint32_t flags = h.flags();
-    // At most one code point per byte: the composed codes give two for two.
-    buffer out;
-    if (!out.reserve(DECODE_SLICE * 4 + 16))
-        return false;
+    alignas(16) char chunk[DECODE_CHUNK_BYTES];
+    buffer out(chunk, sizeof chunk);
     size_t pos = 0;
     for (;;) {
         const size_t end = src.len - pos > DECODE_SLICE ? pos + DECODE_SLICE : src.len;
@@ -650,7 +823,7 @@ bool decode_bytes(generic_iconv_state *st, bytes_source &src, error_handler &h, 
         if (err == EINVAL && end < src.len)
             err = 0; // a character cut at the slice's end begins the next slice
         if (err == 0 || err == E2BIG) {
-            if (!text.take(out))
+            if (!text.take(out, pos))
                 return false;
             if (pos == src.len)
                 break;
@@ -675,34 +848,123 @@ bool decode_bytes(generic_iconv_state *st, bytes_source &src, error_handler &h, 
     }
     *consumed = pos;
     st->behavior_flags = flags;
-    return (!final || finish_input(st, out)) && text.take(out);
+    return (!final || finish_input(st, out)) && text.take(out, src.len);
 }
 
 // --- module functions ----------------------------------------------------
 
-PyObject *core_encode(PyObject *, PyObject *args, PyObject *kwargs)
+// The arguments of a METH_FASTCALL | METH_KEYWORDS call by position, in
+// `given[0..n)` (borrowed, NULL where absent): `names` are the parameters'
+// names, the first `required` of them required. Builds no tuple or dict, which
+// costs more than converting a short string. false with TypeError set.
+bool take_arguments(const char *function, const char *const *names, Py_ssize_t n,
+                    Py_ssize_t required, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames,
+                    PyObject **given)
 {
-    static const char *keywords[] = {"input", "errors", NULL};
-    PyObject *str;
-    const char *errors = NULL;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "U|z:encode", (char **)keywords, &str, &errors))
-        return NULL;
-    error_handler h(errors);
-    PyObject *bytes = encode_with(str, h);
-    if (bytes == NULL)
-        return NULL;
-    return Py_BuildValue("Nn", bytes, PyUnicode_GET_LENGTH(str));
+    if (nargs > n) {
+        PyErr_Format(PyExc_TypeError, "%s() takes at most %zd arguments (%zd given)", function, n,
+                     nargs);
+        return false;
+    }
+    for (Py_ssize_t i = 0; i < n; i++)
+        given[i] = i < nargs ? args[i] : NULL;
+    const Py_ssize_t nkw = kwnames != NULL ? PyTuple_GET_SIZE(kwnames) : 0;
+    for (Py_ssize_t k = 0; k < nkw; k++) {
+        PyObject *key = PyTuple_GET_ITEM(kwnames, k);
+        Py_ssize_t i = 0;
+        while (i < n && PyUnicode_CompareWithASCIIString(key, names[i]) != 0)
+            i++;
+        if (i == n) {
+            PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", function,
+                         key);
+            return false;
+        }
+        if (given[i] != NULL) {
+            PyErr_Format(PyExc_TypeError, "%s() got multiple values for argument '%s'", function,
+                         names[i]);
+            return false;
+        }
+        given[i] = args[nargs + k];
+    }
+    for (Py_ssize_t i = 0; i < required; i++) {
+        if (given[i] == NULL) {
+            PyErr_Format(PyExc_TypeError, "%s() missing required argument '%s' (pos %zd)", function,
+                         names[i], i + 1);
+            return false;
+        }
+    }
+    return true;
 }
 
-PyObject *core_decode(PyObject *, PyObject *args, PyObject *kwargs)
+// The errors= argument as a C string (NULL for None or absent: strict);
+// false with TypeError set.
+bool errors_argument(const char *function, PyObject *arg, const char **errors)
 {
-    static const char *keywords[] = {"input", "errors", "final", NULL};
-    PyObject *input;
-    const char *errors = NULL;
-    int final = 1;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|zp:decode", (char **)keywords, &input,
-                                     &errors, &final))
+    *errors = NULL;
+    if (arg == NULL || arg == Py_None)
+        return true;
+    if (!PyUnicode_Check(arg)) {
+        PyErr_Format(PyExc_TypeError, "%s() argument 'errors' must be str or None, not %.50s",
+                     function, Py_TYPE(arg)->tp_name);
+        return false;
+    }
+    *errors = PyUnicode_AsUTF8(arg);
+    return *errors != NULL;
+}
+
+// The final= argument as a truth value (`absent` when not given); -1 on error.
+int final_argument(PyObject *arg, int absent)
+{
+    return arg == NULL ? absent : PyObject_IsTrue(arg);
+}
+
+// (result, consumed) as a codec function returns it; steals `result`.
+PyObject *codec_result(PyObject *result, Py_ssize_t consumed)
+{
+    if (result == NULL)
         return NULL;
+    PyObject *tuple = PyTuple_New(2);
+    PyObject *count = tuple != NULL ? PyLong_FromSsize_t(consumed) : NULL;
+    if (count == NULL) {
+        Py_XDECREF(tuple);
+        Py_DECREF(result);
+        return NULL;
+    }
+    PyTuple_SET_ITEM(tuple, 0, result);
+    PyTuple_SET_ITEM(tuple, 1, count);
+    return tuple;
+}
+
+const char *const CODEC_ARGUMENTS[] = {"input", "errors", "final"};
+
+PyObject *core_encode(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames)
+{
+    PyObject *given[2];
+    const char *errors;
+    if (!take_arguments("encode", CODEC_ARGUMENTS, 2, 1, args, nargs, kwnames, given) ||
+        !errors_argument("encode", given[1], &errors))
+        return NULL;
+    PyObject *str = given[0];
+    if (!PyUnicode_Check(str)) {
+        PyErr_Format(PyExc_TypeError, "encode() argument 'input' must be str, not %.50s",
+                     Py_TYPE(str)->tp_name);
+        return NULL;
+    }
+    error_handler h(errors);
+    return codec_result(encode_with(str, h), PyUnicode_GET_LENGTH(str));
+}
+
+PyObject *core_decode(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames)
+{
+    PyObject *given[3];
+    const char *errors;
+    if (!take_arguments("decode", CODEC_ARGUMENTS, 3, 1, args, nargs, kwnames, given) ||
+        !errors_argument("decode", given[1], &errors))
+        return NULL;
+    const int final = final_argument(given[2], 1);
+    if (final < 0)
+        return NULL;
+    PyObject *input = given[0];
     Py_buffer view;
     if (PyObject_GetBuffer(input, &view, PyBUF_SIMPLE) != 0)
         return NULL;
@@ -711,13 +973,12 @@ PyObject *core_decode(PyObject *, PyObject *args, PyObject *kwargs)
         pair_handle handle(PAIR_BIG5_UTF32);
         bytes_source src = {input, (const char *)view.buf, (size_t)view.len};
         error_handler h(errors);
-        text_writer text;
+        text_writer text(src.len);
         size_t consumed = 0;
         if (handle.st != NULL && decode_bytes(handle.st, src, h, final != 0, text, &consumed,
                                               src.len >= RELEASE_GIL_BYTES)) {
-            PyObject *str = text.str();
-            if (str != NULL)
-                result = Py_BuildValue("Nn", str, (Py_ssize_t)consumed);
+            handle.ended = final != 0;
+            result = codec_result(text.str(), (Py_ssize_t)consumed);
         }
     }
     PyBuffer_Release(&view);
@@ -762,14 +1023,12 @@ PyObject *Encoder_encode(Encoder *self, PyObject *args, PyObject *kwargs)
     generic_iconv_state *st = encoder_handle(self);
     if (st == NULL)
         return NULL;
-    source_text text(str);
+    source_text text(str, true);
     error_handler h(errors);
-    buffer out;
-    if (!encode_text(st, text, h, final != 0, out, false)) {
+    PyObject *bytes = encode_to_bytes(st, text, h, final != 0, false);
+    if (bytes == NULL)
         reset_handle(st);
-        return NULL;
-    }
-    return PyBytes_FromStringAndSize(out.data, (Py_ssize_t)out.size);
+    return bytes;
 }
 
 PyObject *Encoder_reset(Encoder *self, PyObject *)
@@ -901,7 +1160,7 @@ PyObject *Decoder_decode(Decoder *self, PyObject *args, PyObject *kwargs)
     PyObject *result = NULL;
     {
         error_handler h(errors);
-        text_writer text;
+        text_writer text(src.len);
         size_t consumed = 0;
         if (decode_bytes(self->st, src, h, final != 0, text, &consumed, false)) {
             PyObject *rest =
@@ -966,10 +1225,10 @@ PyMethodDef Decoder_methods[] = {
 // --- the module ------------------------------------------------------------
 
 PyMethodDef core_methods[] = {
-    {"encode", (PyCFunction)(void (*)(void))core_encode, METH_VARARGS | METH_KEYWORDS,
+    {"encode", (PyCFunction)(void (*)(void))core_encode, METH_FASTCALL | METH_KEYWORDS,
      "encode(input, errors='strict') -> (bytes, int)\n\n"
      "Encodes a str as Big5-HKSCS:2008; returns the bytes and the characters consumed."},
-    {"decode", (PyCFunction)(void (*)(void))core_decode, METH_VARARGS | METH_KEYWORDS,
+    {"decode", (PyCFunction)(void (*)(void))core_decode, METH_FASTCALL | METH_KEYWORDS,
      "decode(input, errors='strict', final=True) -> (str, int)\n\n"
      "Decodes Big5-HKSCS:2008 bytes; returns the text and the bytes consumed (less than\n"
      "all only without final, when a character is cut off at the end)."},

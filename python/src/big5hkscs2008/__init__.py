@@ -192,8 +192,11 @@ def getregentry() -> codecs.CodecInfo:
     """The codec's CodecInfo, as the encodings package's modules provide it."""
     return codecs.CodecInfo(
         name=NAME,
-        encode=encode,
-        decode=decode,
+        # The extension's functions themselves: a Python function called
+        # from str.encode and bytes.decode costs more than converting a short
+        # string.
+        encode=_core.encode,
+        decode=_core.decode,
         incrementalencoder=IncrementalEncoder,
         incrementaldecoder=IncrementalDecoder,
         streamwriter=StreamWriter,
