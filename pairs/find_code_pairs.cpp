@@ -529,10 +529,12 @@ ICV_WIDE_OP void wide_keys(const code_pair *tab, int32_t last, int rounds, const
 }
 
 /*
- * Groups in flight: with 6 the state (key, want, lo, hi and path per group)
- * and a round's top keys nearly fill the 32 registers.
+ * Groups in flight: 5, whose state (key, want, lo, hi and path per group)
+ * and a round's top keys fit the 32 registers. On AMD Zen 5, keys of
+ * 512-character windows of real text: 4 groups 3.3 ns a lookup, 5 2.6,
+ * 6 2.7, 8 3.7 (spilling); the 8-lane gathering kernel 4.3.
  */
-constexpr int WIDE_GROUPS = 6;
+constexpr int WIDE_GROUPS = 5;
 
 __attribute__((target("avx512f"))) void search_avx512_wide(const code_pair *tab, int32_t last,
                                                            const uint32_t *keys, size_t n,
