@@ -443,28 +443,54 @@ ICV_AVX512_PASSES size_t collect_plain_keys_avx512(const unsigned char *in, size
     return n + collect_keys(in + 2 * i, rest, keys + n);
 }
 
-/* commit_all; a group's 64-byte store may reach beyond its own output, which
- * later groups overwrite: the groups stop while 64 bytes remain, and
- * commit_all writes the rest. */
+/* Writes the units in[0 .. units), units <= 32, whose codes start at codes;
+ * returns the number of them looked up. Unless EXACT, the 64-byte store may
+ * reach beyond their output. */
+inline uint64_t low_bits(size_t n) // n <= 64
+{
+    return n >= 64 ? ~0ull : (1ull << n) - 1;
+}
+
+template <bool EXACT>
+ICV_AVX512_PASSES inline size_t commit_group32(const unsigned char *in, size_t units,
+                                               const uint16_t *codes, unsigned char *out)
+{
+    const __mmask32 lanes = EXACT ? (__mmask32)low_bits(units) : ~(__mmask32)0;
+    const __m512i v = EXACT ? _mm512_maskz_loadu_epi16(lanes, in) : _mm512_loadu_si512(in);
+    const __m512i u = _mm512_shldi_epi16(v, v, 8);
+    const __mmask32 lookup = lookup_lanes(u) & lanes;
+    // ASCII unit u: bytes u, 0; the others: their code's two bytes
+    const __m512i forms = _mm512_mask_expandloadu_epi16(u, lookup, codes);
+    const __mmask64 kept =
+        _mm512_movepi8_mask(_mm512_or_si512(_mm512_movm_epi16(lookup), _mm512_set1_epi16(0x00FF)));
+    const __m512i bytes = _mm512_maskz_compress_epi8(kept, forms);
+    const size_t looked_up = (size_t)__builtin_popcount(lookup);
+    if (EXACT)
+        _mm512_mask_storeu_epi8(out, low_bits(units + looked_up), bytes);
+    else
+        _mm512_storeu_si512((void *)out, bytes);
+    return looked_up;
+}
+
+/* commit_all: groups write 64 bytes while that much room is left (later
+ * groups overwrite what lands beyond their own output), then exactly. */
 ICV_AVX512_PASSES unsigned char *commit_all_avx512(const unsigned char *in, size_t count,
                                                    const uint16_t *codes, unsigned char *out,
                                                    const unsigned char *out_end)
 {
-    const __m512i first_bytes = _mm512_set1_epi16(0x00FF);
     size_t i = 0, k = 0;
     for (; count - i >= WIDE_UNITS && out_end - out >= 64; i += WIDE_UNITS) {
-        const __m512i u = load_units32(in + 2 * i);
-        const __mmask32 lookup = lookup_lanes(u);
-        // ASCII unit u: bytes u, 0; the others: their code's two bytes
-        const __m512i forms = _mm512_mask_expandloadu_epi16(u, lookup, codes + k);
-        const __mmask64 kept =
-            _mm512_movepi8_mask(_mm512_or_si512(_mm512_movm_epi16(lookup), first_bytes));
-        _mm512_storeu_si512((void *)out, _mm512_maskz_compress_epi8(kept, forms));
-        const size_t looked_up = (size_t)__builtin_popcount(lookup);
+        const size_t looked_up = commit_group32<false>(in + 2 * i, WIDE_UNITS, codes + k, out);
         out += WIDE_UNITS + looked_up;
         k += looked_up;
     }
-    return commit_all(in + 2 * i, count - i, codes + k, out);
+    for (; i < count; i += WIDE_UNITS) {
+        const size_t units = count - i < WIDE_UNITS ? count - i : WIDE_UNITS;
+        const size_t looked_up = commit_group32<true>(in + 2 * i, units, codes + k, out);
+        out += units + looked_up;
+        k += looked_up;
+    }
+    return out;
 }
 #undef ICV_AVX512_PASSES
 #if defined(__GNUC__) && !defined(__clang__)
