@@ -88,7 +88,7 @@ TEST_P(FindCodePairs, RepeatedKeysAndBatchTailsInAnyPosition)
 
 TEST_P(FindCodePairs, TablesOfOtherSizesGiveThePlainSearchRows)
 {
-    // Sizes around the rows the first rounds read (7, 15 and 255) and the round counts
+    // Sizes around the rows the first rounds read (7, 63 and 255) and the round counts
     // (16,383 rows take 14 rounds, 16,384 and 32,767 take 15, 32,768 take 16);
     // keys at the top of the range; runs of repeated keys of every length.
     struct table_case {
@@ -102,6 +102,9 @@ TEST_P(FindCodePairs, TablesOfOtherSizesGiveThePlainSearchRows)
                                 {14, 2},
                                 {15, 2},
                                 {16, 2},
+                                {62, 2},
+                                {63, 2},
+                                {64, 2},
                                 {100, 0},
                                 {254, 2},
                                 {255, 2},
