@@ -363,8 +363,11 @@ struct wide_top_rows {
 
 constexpr wide_top_rows wide_top_rows_for(int32_t last)
 {
-    wide_top_rows t{};
-    int32_t lo[1 << (WIDE_TOP_ROUNDS - 1)] = {0}, hi[1 << (WIDE_TOP_ROUNDS - 1)] = {last};
+    // Every entry is written before it is read (zero-filling them would
+    // cost a call to memset, which the module does not import).
+    wide_top_rows t;
+    int32_t lo[1 << (WIDE_TOP_ROUNDS - 1)], hi[1 << (WIDE_TOP_ROUNDS - 1)];
+    lo[0] = 0, hi[0] = last;
     for (int r = 0; r < WIDE_TOP_ROUNDS; r++) {
         const int width = 1 << r;
         // Children overwrite their parent's slots from the right.
@@ -407,7 +410,7 @@ ICV_WIDE_OP void read_wide_top_keys(const code_pair *tab, const wide_top_rows &r
         for (int path = 0; path < width; path++)
             t.key[start + path] = (int32_t)tab[rows.row[width - 1 + path]].key;
         for (int pad = width; pad < WIDE_LANES; pad++) // never picked
-            t.key[start + pad] = 0;
+            t.key[start + pad] = t.key[start];
     }
 }
 
