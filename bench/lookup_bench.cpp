@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "pairs/find_code_pairs.h"
 
@@ -35,21 +36,28 @@ key_batches batches_of(const corpus &in)
     return b;
 }
 
-using search_fn = void (*)(const code_pair *, int32_t, const uint32_t *, size_t, int32_t *);
-
-void bm_lookup(benchmark::State &state, std::shared_ptr<key_batches> b, search_fn search)
+// search(keys, n, rows) runs one batch.
+template <class Search> void bm_lookup(benchmark::State &state, const key_batches &b, Search search)
 {
-    std::vector<int32_t> rows(b->keys.size());
+    std::vector<int32_t> rows(b.keys.size());
     for (auto _ : state) {
-        for (size_t i = 0; i + 1 < b->starts.size(); ++i)
-            search(unicode_big5hk2008_tab, table_last, b->keys.data() + b->starts[i],
-                   b->starts[i + 1] - b->starts[i], rows.data() + b->starts[i]);
+        for (size_t i = 0; i + 1 < b.starts.size(); ++i)
+            search(b.keys.data() + b.starts[i], b.starts[i + 1] - b.starts[i],
+                   rows.data() + b.starts[i]);
         benchmark::DoNotOptimize(rows.data());
         benchmark::ClobberMemory();
     }
     state.counters["per_lookup"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * b->keys.size(),
+        benchmark::Counter(static_cast<double>(state.iterations()) * b.keys.size(),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+template <class Search>
+void register_lookup(const std::string &name, std::shared_ptr<key_batches> b, Search search)
+{
+    benchmark::RegisterBenchmark(name.c_str(), [b, search](benchmark::State &state) {
+        bm_lookup(state, *b, search);
+    })->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
@@ -60,11 +68,23 @@ void register_lookup_benchmarks(const std::vector<corpus> &inputs)
         auto b = std::make_shared<key_batches>(batches_of(in));
         if (b->keys.empty())
             continue;
-        benchmark::RegisterBenchmark(("lookup_" + in.name + "/lockstep").c_str(), bm_lookup, b,
-                                     find_code_pairs)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("lookup_" + in.name + "/plain").c_str(), bm_lookup, b,
-                                     find_code_pairs_plain)
-            ->Unit(benchmark::kMillisecond);
+        // The kernel in use, the plain search, then each kernel this CPU has.
+        const std::string prefix = "lookup_" + in.name + "/";
+        register_lookup(prefix + "lockstep", b, [](const uint32_t *keys, size_t n, int32_t *rows) {
+            find_code_pairs(unicode_big5hk2008_tab, table_last, keys, n, rows);
+        });
+        register_lookup(prefix + "plain", b, [](const uint32_t *keys, size_t n, int32_t *rows) {
+            find_code_pairs_plain(unicode_big5hk2008_tab, table_last, keys, n, rows);
+        });
+        for (int k = 0; k < FIND_KERNEL_COUNT; k++) {
+            const find_kernel kernel = (find_kernel)k;
+            if (kernel == FIND_KERNEL_SCALAR || !find_kernel_supported(kernel))
+                continue;
+            register_lookup(prefix + "kernel_" + find_kernel_name(kernel), b,
+                            [kernel](const uint32_t *keys, size_t n, int32_t *rows) {
+                                find_code_pairs_with(kernel, unicode_big5hk2008_tab, table_last,
+                                                     keys, n, rows);
+                            });
+        }
     }
 }

@@ -10,9 +10,10 @@
  *   avx2_gather     the 8-lane search, probe keys gathered
  *   avx512          the 4-lane search with 32 registers
  *   avx512_gather   the 8-lane search with 32 registers
+ *   avx512_wide     the 16-lane search, its first rounds' keys picked by permutes
  *
  * The block passes follow: scalar runs their plain forms, avx2 and
- * avx2_gather their AVX2 forms, avx512 and avx512_gather their AVX-512 forms
+ * avx2_gather their AVX2 forms, avx512, avx512_gather and avx512_wide their AVX-512 forms
  * where the CPU has every extension those use (else the AVX2 forms). A value
  * that is unset, unknown or names a kernel the CPU lacks leaves the default
  * below.
@@ -30,14 +31,14 @@ struct fast_kernels {
     fast_passes passes;
 };
 
-/* By the measurements in pairs/find_code_pairs.cpp: the gathering kernel,
- * with 32 registers where there are; the 4-lane one on AMD Zen 1 and 2,
- * whose gathers are microcoded. The 4-lane kernel with 32 registers is there
+/* By the measurements in pairs/find_code_pairs.cpp: the 16-lane kernel
+ * where there is AVX-512, else the gathering kernel; the 4-lane one on AMD
+ * Zen 1 and 2, whose gathers are microcoded. The 4-lane kernel with 32 registers is there
  * to be forced, for CPUs whose gathers are slow. */
 find_kernel default_search()
 {
-    if (find_kernel_supported(FIND_KERNEL_AVX512_GATHER))
-        return FIND_KERNEL_AVX512_GATHER;
+    if (find_kernel_supported(FIND_KERNEL_AVX512_WIDE))
+        return FIND_KERNEL_AVX512_WIDE;
 #if defined(__x86_64__)
     if (find_kernel_supported(FIND_KERNEL_AVX2_GATHER))
         return __builtin_cpu_is("znver1") || __builtin_cpu_is("znver2") ? FIND_KERNEL_AVX2
@@ -54,6 +55,7 @@ fast_passes passes_with(find_kernel search)
         return FAST_PASSES_SCALAR;
     case FIND_KERNEL_AVX512:
     case FIND_KERNEL_AVX512_GATHER:
+    case FIND_KERNEL_AVX512_WIDE:
 #if defined(__x86_64__)
         if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
             __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2"))

@@ -17,6 +17,7 @@
 #include <string.h>
 
 #include "encodings/encoding_common.h"
+#include "icv/big5hkscs2008.h"
 #include "pairs/fast_kernel.h"
 
 #if defined(__x86_64__)
@@ -35,8 +36,8 @@ void find_code_pairs_plain(const code_pair *tab, int32_t last, const uint32_t *k
 namespace
 {
 
-const char *const KERNEL_NAMES[FIND_KERNEL_COUNT] = {"scalar", "avx2", "avx2_gather", "avx512",
-                                                     "avx512_gather"};
+const char *const KERNEL_NAMES[FIND_KERNEL_COUNT] = {"scalar", "avx2",          "avx2_gather",
+                                                     "avx512", "avx512_gather", "avx512_wide"};
 
 using search_fn = void (*)(const code_pair *, int32_t, const uint32_t *, size_t, int32_t *);
 
@@ -123,9 +124,9 @@ struct lanes4_loads {
     {
         return _mm_min_epu32(_mm_max_epu32(k, lowest), set1(0x7FFFFFFF));
     }
-    ICV_LANE_OP vec pick(vec keys, vec path)
+    ICV_LANE_OP vec pick(const int32_t *keys, int, vec path)
     {
-        return _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(keys), path));
+        return _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(load(keys)), path));
     }
     ICV_LANE_OP vec probe(const code_pair *tab, vec mid)
     {
@@ -141,7 +142,7 @@ struct lanes4_loads {
 struct lanes8_gathers {
     using vec = __m256i;
     static constexpr int LANES = 8;
-    static constexpr int TOP_ROUNDS = 4; // round 3 picks among 8 keys
+    static constexpr int TOP_ROUNDS = 6; // round 5 picks among 32 keys
     ICV_LANE_OP vec load(const void *p) { return _mm256_loadu_si256((const __m256i *)p); }
     ICV_LANE_OP void store(void *p, vec v) { _mm256_storeu_si256((__m256i *)p, v); }
     ICV_LANE_OP vec set1(int32_t x) { return _mm256_set1_epi32(x); }
@@ -159,7 +160,27 @@ struct lanes8_gathers {
     {
         return _mm256_min_epu32(_mm256_max_epu32(k, lowest), set1(0x7FFFFFFF));
     }
-    ICV_LANE_OP vec pick(vec keys, vec path) { return _mm256_permutevar8x32_epi32(keys, path); }
+    // Eight keys per permute; from round 4 on, the path's bits 3 and 4 choose
+    // among the permutes.
+    ICV_LANE_OP vec pick(const int32_t *keys, int r, vec path)
+    {
+        const vec p0 = _mm256_permutevar8x32_epi32(load(keys), path);
+        if (r < 4)
+            return p0;
+        const vec bit3 = _mm256_slli_epi32(path, 28), bit4 = _mm256_slli_epi32(path, 27);
+        const vec low = by_sign(p0, _mm256_permutevar8x32_epi32(load(keys + 8), path), bit3);
+        if (r == 4)
+            return low;
+        const vec high = by_sign(_mm256_permutevar8x32_epi32(load(keys + 16), path),
+                                 _mm256_permutevar8x32_epi32(load(keys + 24), path), bit3);
+        return by_sign(low, high, bit4);
+    }
+    // b in the lanes whose sign bit is set in take_b, else a
+    ICV_LANE_OP vec by_sign(vec a, vec b, vec take_b)
+    {
+        return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b),
+                                                    _mm256_castsi256_ps(take_b)));
+    }
     ICV_LANE_OP vec probe(const code_pair *tab, vec mid)
     {
         return _mm256_i32gather_epi32((const int *)tab, mid, sizeof(code_pair));
@@ -199,10 +220,10 @@ ICV_LANE_OP void search_chunk(const code_pair *tab, int32_t last, int any_rounds
         path[g] = V::set1(0);
     }
     for (int r = 0; r < V::TOP_ROUNDS; r++) {
-        const vec round_keys = V::load(top.by_round[r]);
         for (int g = 0; g < GROUPS; g++) {
             vec mid = V::half(V::add(lo[g], hi[g]));
-            vec larger = narrow<V>(V::pick(round_keys, path[g]), want[g], mid, lo[g], hi[g]);
+            vec larger =
+                narrow<V>(V::pick(top.by_round[r], r, path[g]), want[g], mid, lo[g], hi[g]);
             path[g] = V::sub(V::add(path[g], path[g]), larger);
         }
     }
@@ -281,6 +302,8 @@ ICV_LANE_OP void search_lockstep(const code_pair *tab, int32_t last, const uint3
  * batches: 4 lanes x 5, 7.1 ns a lookup; 4 x 8 with 32 registers, 6.1;
  * 8 lanes gathered x 5, 5.7; x 8 with 32 registers, 5.6, and better on
  * short batches, whose tail takes fewer groups. More groups gained nothing.
+ * On AMD Zen 5, the 8-lane kernels picking 6 rounds' keys in registers
+ * instead of 4: 4.9 to 4.6 ns a lookup with 16 registers, 4.5 to 4.1 with 32.
  * Reproduce with icv_bench's lookup_* benchmarks (bench/lookup_bench.cpp),
  * each kernel forced by ICV_FAST_KERNEL (bench/RESULTS.md).
  */
@@ -316,12 +339,258 @@ __attribute__((target("avx512f,avx512vl"))) void search_avx512_gather(const code
 #pragma GCC pop_options
 #endif
 
+/*
+ * Sixteen lanes per AVX-512 vector. The first 8 rounds probe at most 255
+ * rows, the same for every key: their keys are read from the table at each
+ * call into a few registers' worth of memory and picked by permutes, indexed
+ * by the lane's path; only the later rounds gather. Rows of round r sit at
+ * (1 << r) - 1 + path in breadth-first order.
+ */
+// g++ 12's 512-bit intrinsics start from a self-initialised "undefined"
+// vector, which its maybe-uninitialized warning flags once they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+constexpr int WIDE_LANES = 16;
+constexpr int WIDE_TOP_ROUNDS = 8;
+constexpr int WIDE_TOP_ROWS = (1 << WIDE_TOP_ROUNDS) - 1;
+
+struct wide_top_rows {
+    int32_t row[WIDE_TOP_ROWS];
+};
+
+constexpr wide_top_rows wide_top_rows_for(int32_t last)
+{
+    // Every entry is written before it is read (zero-filling them would
+    // cost a call to memset, which the module does not import).
+    wide_top_rows t;
+    int32_t lo[1 << (WIDE_TOP_ROUNDS - 1)], hi[1 << (WIDE_TOP_ROUNDS - 1)];
+    lo[0] = 0, hi[0] = last;
+    for (int r = 0; r < WIDE_TOP_ROUNDS; r++) {
+        const int width = 1 << r;
+        // Children overwrite their parent's slots from the right.
+        for (int path = width - 1; path >= 0; path--) {
+            const int32_t mid = (lo[path] + hi[path]) >> 1;
+            t.row[width - 1 + path] = mid;
+            if (r + 1 < WIDE_TOP_ROUNDS) {
+                lo[2 * path + 1] = mid + 1, hi[2 * path + 1] = hi[path];
+                lo[2 * path] = lo[path], hi[2 * path] = mid - 1;
+            }
+        }
+    }
+    return t;
+}
+
+// The row numbers for the Unicode to Big5-HKSCS:2008 table, the largest one
+// searched; tables of other sizes get theirs at each call.
+constexpr int32_t HK2008_LAST =
+    (int32_t)(sizeof unicode_big5hk2008_tab / sizeof unicode_big5hk2008_tab[0]) - 1;
+constexpr wide_top_rows HK2008_TOP_ROWS = wide_top_rows_for(HK2008_LAST);
+
+/* The top rows' keys: rounds 0 to 4 one vector each (padded), round 5 two,
+ * round 6 four, round 7 eight. */
+constexpr int WIDE_SMALL_ROUNDS = 5;
+constexpr int wide_round_start(int r)
+{
+    return r <= WIDE_SMALL_ROUNDS ? WIDE_LANES * r : WIDE_LANES * WIDE_SMALL_ROUNDS + (1 << r) - 32;
+}
+struct wide_top_keys {
+    alignas(64) int32_t key[wide_round_start(WIDE_TOP_ROUNDS)];
+};
+
+#define ICV_WIDE_OP static __attribute__((target("avx512f"), always_inline)) inline
+
+ICV_WIDE_OP void read_wide_top_keys(const code_pair *tab, const wide_top_rows &rows,
+                                    wide_top_keys &t)
+{
+    for (int r = 0; r < WIDE_TOP_ROUNDS; r++) {
+        const int width = 1 << r, start = wide_round_start(r);
+        for (int path = 0; path < width; path++)
+            t.key[start + path] = (int32_t)tab[rows.row[width - 1 + path]].key;
+        for (int pad = width; pad < WIDE_LANES; pad++) // never picked
+            t.key[start + pad] = t.key[start];
+    }
+}
+
+ICV_WIDE_OP __m512i wide_load(const wide_top_keys &t, int start)
+{
+    return _mm512_load_si512((const void *)(t.key + start));
+}
+
+/* Round r's probe key for each lane, by its path (below 1 << r). */
+template <int R> ICV_WIDE_OP __m512i wide_pick(const __m512i (&k)[8], __m512i path)
+{
+    if constexpr (R < WIDE_SMALL_ROUNDS) {
+        return _mm512_permutexvar_epi32(path, k[0]);
+    } else {
+        // 32 keys per pair of vectors, the pair chosen by the path's higher bits.
+        __m512i pick[4];
+        for (int i = 0; i < (1 << (R - WIDE_SMALL_ROUNDS)); i++)
+            pick[i] = _mm512_permutex2var_epi32(k[2 * i], path, k[2 * i + 1]);
+        if constexpr (R == 5)
+            return pick[0];
+        const __mmask16 bit5 = _mm512_test_epi32_mask(path, _mm512_set1_epi32(32));
+        __m512i low = _mm512_mask_mov_epi32(pick[0], bit5, pick[1]);
+        if constexpr (R == 6)
+            return low;
+        __m512i high = _mm512_mask_mov_epi32(pick[2], bit5, pick[3]);
+        const __mmask16 bit6 = _mm512_test_epi32_mask(path, _mm512_set1_epi32(64));
+        return _mm512_mask_mov_epi32(low, bit6, high);
+    }
+}
+
+/* One round for one vector, as narrow() above; returns the lanes whose key
+ * is larger than the probe. Compares are unsigned, as find_code_pair's. */
+ICV_WIDE_OP __mmask16 wide_narrow(__m512i probe, __m512i want, __m512i mid, __m512i &lo,
+                                  __m512i &hi)
+{
+    const __m512i one = _mm512_set1_epi32(1);
+    const __mmask16 smaller = _mm512_cmplt_epu32_mask(want, probe);
+    const __mmask16 larger = _mm512_cmpgt_epu32_mask(want, probe);
+    hi = _mm512_mask_mov_epi32(_mm512_mask_sub_epi32(mid, smaller, mid, one), larger, hi);
+    lo = _mm512_mask_add_epi32(lo, _knot_mask16(smaller), mid, one);
+    return larger;
+}
+
+ICV_WIDE_OP __m512i wide_probe(const code_pair *tab, __m512i mid)
+{
+    return _mm512_i32gather_epi32(mid, (const void *)tab, sizeof(code_pair));
+}
+
+ICV_WIDE_OP __m512i wide_mid(__m512i lo, __m512i hi)
+{
+    return _mm512_srli_epi32(_mm512_add_epi32(lo, hi), 1);
+}
+
+template <int R, int GROUPS>
+ICV_WIDE_OP void wide_top_round(const wide_top_keys &t, __m512i (&lo)[GROUPS],
+                                __m512i (&hi)[GROUPS], __m512i (&path)[GROUPS],
+                                const __m512i (&want)[GROUPS])
+{
+    __m512i k[8];
+    const int vectors = R < WIDE_SMALL_ROUNDS ? 1 : 1 << (R - 4);
+    for (int i = 0; i < vectors; i++)
+        k[i] = wide_load(t, wide_round_start(R) + WIDE_LANES * i);
+    for (int g = 0; g < GROUPS; g++) {
+        const __m512i mid = wide_mid(lo[g], hi[g]);
+        const __mmask16 larger = wide_narrow(wide_pick<R>(k, path[g]), want[g], mid, lo[g], hi[g]);
+        const __m512i twice = _mm512_add_epi32(path[g], path[g]);
+        path[g] = _mm512_mask_add_epi32(twice, larger, twice, _mm512_set1_epi32(1));
+    }
+}
+
+/* Searches keys[0 .. n), n at most GROUPS * 16 (exactly that unless TAIL),
+ * in `rounds` rounds (FIXED_ROUNDS when not 0); a tail's missing lanes
+ * search row 0's key and are not stored. */
+template <int GROUPS, int FIXED_ROUNDS, bool TAIL>
+ICV_WIDE_OP void wide_chunk(const code_pair *tab, int32_t last, int any_rounds,
+                            const wide_top_keys &t, const uint32_t *keys, size_t n, int32_t *rows)
+{
+    const int rounds = FIXED_ROUNDS != 0 ? FIXED_ROUNDS : any_rounds;
+    const __m512i first_key = _mm512_set1_epi32((int32_t)tab[0].key);
+    __m512i key[GROUPS], want[GROUPS], lo[GROUPS], hi[GROUPS], path[GROUPS];
+    __mmask16 used[GROUPS];
+    for (int g = 0; g < GROUPS; g++) {
+        const size_t left = n - (size_t)WIDE_LANES * g;
+        used[g] = !TAIL || left >= WIDE_LANES ? (__mmask16)0xFFFF : (__mmask16)((1u << left) - 1);
+        key[g] = _mm512_mask_loadu_epi32(first_key, used[g], keys + WIDE_LANES * g);
+        want[g] = _mm512_max_epu32(key[g], first_key);
+        lo[g] = _mm512_setzero_si512();
+        hi[g] = _mm512_set1_epi32(last);
+        path[g] = _mm512_setzero_si512();
+    }
+    wide_top_round<0>(t, lo, hi, path, want);
+    wide_top_round<1>(t, lo, hi, path, want);
+    wide_top_round<2>(t, lo, hi, path, want);
+    wide_top_round<3>(t, lo, hi, path, want);
+    wide_top_round<4>(t, lo, hi, path, want);
+    wide_top_round<5>(t, lo, hi, path, want);
+    wide_top_round<6>(t, lo, hi, path, want);
+    wide_top_round<7>(t, lo, hi, path, want);
+#if !defined(__clang__)
+#pragma GCC unroll 16
+#endif
+    for (int r = WIDE_TOP_ROUNDS; r < rounds - 1; r++) {
+        for (int g = 0; g < GROUPS; g++) {
+            const __m512i mid = wide_mid(lo[g], hi[g]);
+            wide_narrow(wide_probe(tab, mid), want[g], mid, lo[g], hi[g]);
+        }
+    }
+    for (int g = 0; g < GROUPS; g++) {
+        // The last round, as in search_chunk.
+        const __m512i mid = wide_mid(lo[g], hi[g]);
+        const __m512i probe = wide_probe(tab, mid);
+        const __mmask16 found = _mm512_cmpeq_epi32_mask(probe, key[g]);
+        const __m512i row = _mm512_mask_mov_epi32(_mm512_set1_epi32(-1), found, mid);
+        _mm512_mask_storeu_epi32(rows + WIDE_LANES * g, used[g], row);
+    }
+}
+
+template <int GROUPS, int FIXED_ROUNDS>
+ICV_WIDE_OP void wide_tail(const code_pair *tab, int32_t last, int rounds, const wide_top_keys &t,
+                           const uint32_t *keys, size_t n, int32_t *rows)
+{
+    if constexpr (GROUPS > 1) {
+        if (n <= (size_t)(GROUPS - 1) * WIDE_LANES) {
+            wide_tail<GROUPS - 1, FIXED_ROUNDS>(tab, last, rounds, t, keys, n, rows);
+            return;
+        }
+    }
+    wide_chunk<GROUPS, FIXED_ROUNDS, true>(tab, last, rounds, t, keys, n, rows);
+}
+
+template <int GROUPS, int FIXED_ROUNDS>
+ICV_WIDE_OP void wide_keys(const code_pair *tab, int32_t last, int rounds, const wide_top_keys &t,
+                           const uint32_t *keys, size_t n, int32_t *rows)
+{
+    constexpr size_t CHUNK = (size_t)GROUPS * WIDE_LANES;
+    size_t i = 0;
+    for (; n - i >= CHUNK; i += CHUNK)
+        wide_chunk<GROUPS, FIXED_ROUNDS, false>(tab, last, rounds, t, keys + i, CHUNK, rows + i);
+    if (i < n)
+        wide_tail<GROUPS, FIXED_ROUNDS>(tab, last, rounds, t, keys + i, n - i, rows + i);
+}
+
+/*
+ * Groups in flight: 5, whose state (key, want, lo, hi and path per group)
+ * and a round's top keys fit the 32 registers. On AMD Zen 5, keys of
+ * 512-character windows of real text: 4 groups 3.3 ns a lookup, 5 2.6,
+ * 6 2.7, 8 3.7 (spilling); the 8-lane gathering kernel 4.3.
+ */
+constexpr int WIDE_GROUPS = 5;
+
+__attribute__((target("avx512f"))) void search_avx512_wide(const code_pair *tab, int32_t last,
+                                                           const uint32_t *keys, size_t n,
+                                                           int32_t *rows)
+{
+    wide_top_keys t;
+    if (last == HK2008_LAST) {
+        read_wide_top_keys(tab, HK2008_TOP_ROWS, t);
+    } else {
+        const wide_top_rows top_rows = wide_top_rows_for(last);
+        read_wide_top_keys(tab, top_rows, t);
+    }
+    const int rounds = rounds_for(last);
+    if (rounds == USUAL_ROUNDS)
+        wide_keys<WIDE_GROUPS, USUAL_ROUNDS>(tab, last, rounds, t, keys, n, rows);
+    else
+        wide_keys<WIDE_GROUPS, 0>(tab, last, rounds, t, keys, n, rows);
+}
+
+#undef ICV_WIDE_OP
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 const kernel_entry KERNELS[FIND_KERNEL_COUNT] = {
     {find_code_pairs_plain, 1},
     {search_avx2, (1 << lanes4_loads::TOP_ROUNDS) - 1},
     {search_avx2_gather, (1 << lanes8_gathers::TOP_ROUNDS) - 1},
     {search_avx512, (1 << lanes4_loads::TOP_ROUNDS) - 1},
     {search_avx512_gather, (1 << lanes8_gathers::TOP_ROUNDS) - 1},
+    {search_avx512_wide, WIDE_TOP_ROWS},
 };
 
 bool cpu_supports(find_kernel k)
@@ -335,6 +604,8 @@ bool cpu_supports(find_kernel k)
     case FIND_KERNEL_AVX512:
     case FIND_KERNEL_AVX512_GATHER:
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    case FIND_KERNEL_AVX512_WIDE:
+        return __builtin_cpu_supports("avx512f");
     default:
         return false;
     }

@@ -19,10 +19,11 @@ typedef enum find_kernel {
     FIND_KERNEL_AVX2_GATHER,   /* 8-lane vectors, probe keys gathered */
     FIND_KERNEL_AVX512,        /* the 4-lane kernel with 32 registers, more keys in flight */
     FIND_KERNEL_AVX512_GATHER, /* the gathering kernel with 32 registers */
+    FIND_KERNEL_AVX512_WIDE,   /* 16-lane vectors, the first 8 rounds' keys picked by permutes */
     FIND_KERNEL_COUNT
 } find_kernel;
 
-/* "scalar", "avx2", "avx2_gather", "avx512", "avx512_gather". */
+/* "scalar", "avx2", "avx2_gather", "avx512", "avx512_gather", "avx512_wide". */
 const char *find_kernel_name(find_kernel k);
 
 /* Nonzero when this CPU has the instructions kernel k needs. */

@@ -41,7 +41,7 @@ constexpr int32_t TABLE_LAST =
 constexpr size_t FIRST_BLOCK = 16;
 constexpr size_t BLOCK = 512;
 // The vector passes read and write up to this many entries past their count.
-constexpr size_t SLACK = 8;
+constexpr size_t SLACK = 32;
 
 // The letters that begin a composition sequence, U+00CA and U+00EA: while
 // composing, a run stops at them. They differ in one bit of the low byte,
@@ -370,6 +370,132 @@ bool cpu_has_simd_passes()
 {
     return vector_passes_in_use() && __builtin_cpu_supports("popcnt");
 }
+
+/*
+ * The AVX-512 passes, 32 units at a time: finding the stops and collecting
+ * the keys in one sweep, the keys packed by a word compress; the output
+ * written by expanding the codes into the lanes of the units looked up and
+ * compressing away the second byte of every ASCII unit.
+ */
+// (g++ 12 flags its own 512-bit intrinsics' "undefined" start vectors.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#define ICV_AVX512_PASSES                                                                          \
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt")))
+
+constexpr size_t WIDE_UNITS = 32;
+
+ICV_AVX512_PASSES inline __m512i load_units32(const unsigned char *in)
+{
+    const __m512i v = _mm512_loadu_si512((const void *)in);
+    return _mm512_shldi_epi16(v, v, 8); // big-endian units to lane order
+}
+
+ICV_AVX512_PASSES inline __mmask32 lookup_lanes(__m512i units)
+{
+    return _mm512_cmpge_epu16_mask(units, _mm512_set1_epi16(0x80));
+}
+
+/* is_stop for 32 units in lane order. */
+ICV_AVX512_PASSES inline __mmask32 stop_lanes32(__m512i u, __mmask32 composing, __mmask32 nul_stops)
+{
+    __mmask32 stop = _mm512_cmpeq_epi16_mask(u, _mm512_set1_epi16((short)0xFEFF)) |
+                     _mm512_cmpge_epu16_mask(u, _mm512_set1_epi16((short)0xFFFE)) |
+                     _mm512_cmpeq_epi16_mask(_mm512_and_si512(u, _mm512_set1_epi16((short)0xF800)),
+                                             _mm512_set1_epi16((short)0xD800)) |
+                     (_mm512_testn_epi16_mask(u, u) & nul_stops);
+    __mmask32 letter =
+        _mm512_cmpeq_epi16_mask(_mm512_or_si512(u, _mm512_set1_epi16(COMP_LETTER_BIT)),
+                                _mm512_set1_epi16(COMP_LETTER_UPPER | COMP_LETTER_LOWER));
+    return stop | (letter & composing);
+}
+
+/* plain_run and collect_keys in one sweep: *count gets the number of units
+ * before the first stop in in[0 .. units); returns the number of their keys,
+ * written to keys with up to WIDE_UNITS more past them. */
+ICV_AVX512_PASSES size_t collect_plain_keys_avx512(const unsigned char *in, size_t units,
+                                                   bool composing, bool nul_stops, uint32_t *keys,
+                                                   size_t *count)
+{
+    const __mmask32 comp = composing ? ~(__mmask32)0 : 0, nul = nul_stops ? ~(__mmask32)0 : 0;
+    size_t i = 0, n = 0;
+    for (; units - i >= WIDE_UNITS; i += WIDE_UNITS) {
+        const __m512i u = load_units32(in + 2 * i);
+        const __mmask32 stop = stop_lanes32(u, comp, nul);
+        __mmask32 lookup = lookup_lanes(u);
+        if (stop != 0)
+            lookup &= (stop - 1) & ~stop; // the lanes before the first stop
+        const __m512i packed = _mm512_maskz_compress_epi16(lookup, u);
+        _mm512_storeu_si512((void *)(keys + n),
+                            _mm512_cvtepu16_epi32(_mm512_castsi512_si256(packed)));
+        _mm512_storeu_si512((void *)(keys + n + 16),
+                            _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(packed, 1)));
+        n += (size_t)__builtin_popcount(lookup);
+        if (stop != 0) {
+            *count = i + (size_t)__builtin_ctz(stop);
+            return n;
+        }
+    }
+    const size_t rest = plain_run(in + 2 * i, units - i, composing, nul_stops);
+    *count = i + rest;
+    return n + collect_keys(in + 2 * i, rest, keys + n);
+}
+
+/* Writes the units in[0 .. units), units <= 32, whose codes start at codes;
+ * returns the number of them looked up. Unless EXACT, the 64-byte store may
+ * reach beyond their output. */
+inline uint64_t low_bits(size_t n) // n <= 64
+{
+    return n >= 64 ? ~0ull : (1ull << n) - 1;
+}
+
+template <bool EXACT>
+ICV_AVX512_PASSES inline size_t commit_group32(const unsigned char *in, size_t units,
+                                               const uint16_t *codes, unsigned char *out)
+{
+    const __mmask32 lanes = EXACT ? (__mmask32)low_bits(units) : ~(__mmask32)0;
+    const __m512i v = EXACT ? _mm512_maskz_loadu_epi16(lanes, in) : _mm512_loadu_si512(in);
+    const __m512i u = _mm512_shldi_epi16(v, v, 8);
+    const __mmask32 lookup = lookup_lanes(u) & lanes;
+    // ASCII unit u: bytes u, 0; the others: their code's two bytes
+    const __m512i forms = _mm512_mask_expandloadu_epi16(u, lookup, codes);
+    const __mmask64 kept =
+        _mm512_movepi8_mask(_mm512_or_si512(_mm512_movm_epi16(lookup), _mm512_set1_epi16(0x00FF)));
+    const __m512i bytes = _mm512_maskz_compress_epi8(kept, forms);
+    const size_t looked_up = (size_t)__builtin_popcount(lookup);
+    if (EXACT)
+        _mm512_mask_storeu_epi8(out, low_bits(units + looked_up), bytes);
+    else
+        _mm512_storeu_si512((void *)out, bytes);
+    return looked_up;
+}
+
+/* commit_all: groups write 64 bytes while that much room is left (later
+ * groups overwrite what lands beyond their own output), then exactly. */
+ICV_AVX512_PASSES unsigned char *commit_all_avx512(const unsigned char *in, size_t count,
+                                                   const uint16_t *codes, unsigned char *out,
+                                                   const unsigned char *out_end)
+{
+    size_t i = 0, k = 0;
+    for (; count - i >= WIDE_UNITS && out_end - out >= 64; i += WIDE_UNITS) {
+        const size_t looked_up = commit_group32<false>(in + 2 * i, WIDE_UNITS, codes + k, out);
+        out += WIDE_UNITS + looked_up;
+        k += looked_up;
+    }
+    for (; i < count; i += WIDE_UNITS) {
+        const size_t units = count - i < WIDE_UNITS ? count - i : WIDE_UNITS;
+        const size_t looked_up = commit_group32<true>(in + 2 * i, units, codes + k, out);
+        out += units + looked_up;
+        k += looked_up;
+    }
+    return out;
+}
+#undef ICV_AVX512_PASSES
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 void fast_path_run(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, char **outbuf,
@@ -383,6 +509,7 @@ void fast_path_run(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, c
     const bool nul_stops = st->via_iconvstr != 0;
 #if defined(__x86_64__)
     const bool simd = cpu_has_simd_passes();
+    const bool avx512 = simd && fast_passes_in_use() == FAST_PASSES_AVX512;
 #endif
 
     uint32_t keys[BLOCK + SLACK];
@@ -398,15 +525,20 @@ void fast_path_run(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, c
 
         // Look ahead over plain units, then search their keys together.
         size_t look = units < block ? units : block;
-        size_t count = plain_run(in, look, composing, nul_stops);
-        if (count == 0)
-            break;
-        size_t nkeys;
+        size_t count, nkeys;
 #if defined(__x86_64__)
-        nkeys = simd ? collect_keys_simd(in, count, keys) : collect_keys(in, count, keys);
+        if (avx512) {
+            nkeys = collect_plain_keys_avx512(in, look, composing, nul_stops, keys, &count);
+        } else {
+            count = plain_run(in, look, composing, nul_stops);
+            nkeys = simd ? collect_keys_simd(in, count, keys) : collect_keys(in, count, keys);
+        }
 #else
+        count = plain_run(in, look, composing, nul_stops);
         nkeys = collect_keys(in, count, keys);
 #endif
+        if (count == 0)
+            break;
         find_code_pairs(unicode_big5hk2008_tab, TABLE_LAST, keys, nkeys, rows);
 
         // The run ends before the first unit without a row.
@@ -420,8 +552,9 @@ void fast_path_run(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, c
         size_t done, need = take + found; // ASCII takes one byte, the rest two
         if (need <= room) {
 #if defined(__x86_64__)
-            out = simd ? commit_all_simd(in, take, codes, out, out + need)
-                       : commit_all(in, take, codes, out);
+            out = avx512 ? commit_all_avx512(in, take, codes, out, out + need)
+                  : simd ? commit_all_simd(in, take, codes, out, out + need)
+                         : commit_all(in, take, codes, out);
 #else
             out = commit_all(in, take, codes, out);
 #endif

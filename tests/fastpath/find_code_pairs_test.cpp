@@ -88,7 +88,7 @@ TEST_P(FindCodePairs, RepeatedKeysAndBatchTailsInAnyPosition)
 
 TEST_P(FindCodePairs, TablesOfOtherSizesGiveThePlainSearchRows)
 {
-    // Sizes around the rows the first rounds read (7 and 15) and the round counts
+    // Sizes around the rows the first rounds read (7, 63 and 255) and the round counts
     // (16,383 rows take 14 rounds, 16,384 and 32,767 take 15, 32,768 take 16);
     // keys at the top of the range; runs of repeated keys of every length.
     struct table_case {
@@ -102,7 +102,15 @@ TEST_P(FindCodePairs, TablesOfOtherSizesGiveThePlainSearchRows)
                                 {14, 2},
                                 {15, 2},
                                 {16, 2},
+                                {62, 2},
+                                {63, 2},
+                                {64, 2},
                                 {100, 0},
+                                {254, 2},
+                                {255, 2},
+                                {256, 2},
+                                {511, 3},
+                                {1000, 0},
                                 {16383, 5},
                                 {16384, 5},
                                 {32767, 5},
@@ -143,7 +151,7 @@ TEST_P(FindCodePairs, RepeatedKeyResultsAreTheSpecifiedRows)
 INSTANTIATE_TEST_SUITE_P(kernels, FindCodePairs,
                          ::testing::Values(FIND_KERNEL_SCALAR, FIND_KERNEL_AVX2,
                                            FIND_KERNEL_AVX2_GATHER, FIND_KERNEL_AVX512,
-                                           FIND_KERNEL_AVX512_GATHER),
+                                           FIND_KERNEL_AVX512_GATHER, FIND_KERNEL_AVX512_WIDE),
                          [](const ::testing::TestParamInfo<find_kernel> &info) {
                              return std::string(find_kernel_name(info.param));
                          });
