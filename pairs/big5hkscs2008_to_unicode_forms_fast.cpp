@@ -10,9 +10,11 @@
  * code, a code without a character, a cut-off lead byte, a code point the
  * target form cannot hold) and lack of room for the next character end the
  * run there, and the engine's general pass takes over at exactly that
- * character. ASCII runs go 32 bytes at a time where the CPU has AVX2; so
- * do the fixed-width forms eight characters at a time, a block at once or
- * not at all.
+ * character. ASCII runs go 32 bytes at a time where the CPU has AVX2. Other
+ * text goes in batches: scalar table reads into a buffer of code points,
+ * which the fixed-width forms pack with SIMD (AVX2 or AVX-512) and UTF-8
+ * encodes with the transcoder in use (pairs/utf8_transcode.h); gathered
+ * table reads cost several times the scalar loads here.
  *
  * It applies only while the handle needs no special treatment: byte mode on
  * both sides, nothing pending, no restore flag, no direct converter,
@@ -21,6 +23,7 @@
  */
 #include <string.h>
 
+#include <algorithm>
 #include <type_traits>
 
 #include "encodings/UCS-2.h"
@@ -28,15 +31,20 @@
 #include "generic_iconv/engine_internal.h"
 #include "pairs/big5hkscs2008_fast_tables.h"
 #include "pairs/fast_blocks.h"
+#include "pairs/fast_pack.h"
 #include "pairs/fast_path.h"
+#include "pairs/utf8_transcode.h"
 
 namespace
 {
 
-/* Each writer puts a code point of 1..U+10FFFF at out when it fits before
+/* The form of each target: its unit's width and order, the largest code
+ * point a batch packs (pairs/fast_pack.h), and a writer of one character.
+ * Each writer puts a code point of 1..U+10FFFF at out when it fits before
  * end and the form holds it; false otherwise, nothing written. */
 struct utf8_target {
     static constexpr size_t width = 1;
+    static constexpr uint32_t batch_limit = 0x10FFFF;
     static constexpr utf_byte_order order = utf_byte_order::big;
     static bool write(unsigned char *&out, unsigned char *end, uint32_t cp)
     {
@@ -75,6 +83,7 @@ struct utf8_target {
 
 template <utf_byte_order O> struct utf16_target {
     static constexpr size_t width = 2;
+    static constexpr uint32_t batch_limit = 0xFFFF; // a surrogate pair goes alone
     static constexpr utf_byte_order order = O;
     static bool write(unsigned char *&out, unsigned char *end, uint32_t cp)
     {
@@ -97,6 +106,7 @@ template <utf_byte_order O> struct utf16_target {
 
 template <utf_byte_order O> struct utf32_target {
     static constexpr size_t width = 4;
+    static constexpr uint32_t batch_limit = 0x10FFFF;
     static constexpr utf_byte_order order = O;
     static bool write(unsigned char *&out, unsigned char *end, uint32_t cp)
     {
@@ -111,6 +121,7 @@ template <utf_byte_order O> struct utf32_target {
 /* UCS-2 holds U+0001..U+FFFD without the surrogates, which Big5 never gives. */
 struct ucs2_target {
     static constexpr size_t width = 2;
+    static constexpr uint32_t batch_limit = 0xFFFD;
     static constexpr utf_byte_order order = utf_byte_order::big;
     static bool write(unsigned char *&out, unsigned char *end, uint32_t cp)
     {
@@ -140,60 +151,53 @@ template <class target> bool fast_path_applies(const generic_iconv_state *st)
     return fast_path_handle_is_plain(st, ICV_COMP_EXPAND) && target_is_set_up<target>(st);
 }
 
-#if defined(__x86_64__)
-/* Decodes the eight Big5 characters at in, when all are plain and below
- * U+FFFE, to W-byte units of order O at out: reads at most 36 bytes, writes
- * 8 * W. Returns the bytes read (0: left to the one-at-a-time loop, nothing
- * meant written). */
-template <size_t W, utf_byte_order O>
-ICV_AVX2 inline size_t decode_block(const unsigned char *in, unsigned char *out)
+/* The most characters one batch of table reads holds. */
+constexpr size_t BATCH = 64;
+
+/* Reads plain characters at in whose code points are at most limit into cps,
+ * at most max of them, stopping before the first that is not; returns how
+ * many and advances in past them. Lead bytes and ASCII bytes alike load a
+ * table entry, so that a mix of the two costs no mispredicted branches. */
+template <uint32_t limit>
+inline size_t read_batch(const unsigned char *&in_pos, const unsigned char *in_end, uint32_t *cps,
+                         size_t max)
 {
-    const __m256i v = _mm256_loadu_si256((const __m256i *)in);
-    // Bytes of 80..FF: within each run of them the first is a lead byte (the
-    // byte before a run ends a character), the next its trail, and so on.
-    const uint64_t high = (uint32_t)_mm256_movemask_epi8(v);
-    const uint64_t run_starts = high & ~(high << 1);
-    const uint64_t odd_runs = (high + (run_starts & 0x55555555u)) & high; // adding clears the even
-    const uint64_t leads = ((high & ~odd_runs) & 0x55555555u) | (odd_runs & 0xAAAAAAAAu);
-    __m256i at;
-    const unsigned end = first_eight_starts(~(uint32_t)(leads << 1), &at);
-    if (end == 0)
-        return 0;
-
-    const __m256i g = gather_bytes(in, at);
-    const __m256i b0 = _mm256_and_si256(g, _mm256_set1_epi32(0xFF));
-    const __m256i b1 = _mm256_and_si256(_mm256_srli_epi32(g, 8), _mm256_set1_epi32(0xFF));
-    const __m256i is_lead = _mm256_cmpgt_epi32(b0, _mm256_set1_epi32(0x7F));
-    const __m256i code =
-        _mm256_or_si256(_mm256_slli_epi32(_mm256_sub_epi32(b0, _mm256_set1_epi32(0x80)), 8), b1);
-    const __m256i cp =
-        _mm256_mask_i32gather_epi32(b0, (const int *)big5hk2008_fast_decode_tab, code, is_lead, 4);
-    __m256i stop = _mm256_cmpeq_epi32(cp, _mm256_setzero_si256());
-    if constexpr (W == 2)
-        stop = _mm256_or_si256(stop, _mm256_cmpgt_epi32(cp, _mm256_set1_epi32(0xFFFD)));
-    if (!_mm256_testz_si256(stop, stop))
-        return 0;
-
-    if constexpr (W == 2) {
-        __m128i units =
-            _mm_packus_epi32(_mm256_castsi256_si128(cp), _mm256_extracti128_si256(cp, 1));
-        if constexpr (O == utf_byte_order::big)
-            units = _mm_shuffle_epi8(
-                units, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
-        _mm_storeu_si128((__m128i *)out, units);
-    } else {
-        __m256i units = cp;
-        if constexpr (O == utf_byte_order::big)
-            units = _mm256_shuffle_epi8(
-                units, _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2,
-                                        1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
-        _mm256_storeu_si256((__m256i *)out, units);
+    const unsigned char *in = in_pos;
+    // Each character takes at most the two bytes that each step reads: the
+    // input holds this many steps whatever they read.
+    const size_t steps = std::min(max, (size_t)(in_end - in) / 2);
+    size_t n = 0;
+    for (; n < steps; n++) {
+        const uint32_t b0 = in[0], b1 = in[1];
+        const uint32_t entry = big5hk2008_fast_decode_tab[(b0 & 0x7F) << 8 | b1];
+        const uint32_t cp = b0 < 0x80 ? b0 : entry;
+        if (cp - 1 >= limit) // NUL, no code, or beyond the batch's forms
+            break;
+        cps[n] = cp;
+        in += 1 + (b0 >> 7);
     }
-    return end;
+    in_pos = in;
+    return n;
 }
-#endif
 
-/* Converts plain characters from in until one is not plain or does not fit. */
+/* Writes the n code points at cps (at most U+FFFF when W is 2) as W-byte
+ * units of order O, in the kernel's form. */
+template <size_t W, utf_byte_order O, fast_kernel K>
+__attribute__((always_inline)) inline void pack(const uint32_t *cps, size_t n, unsigned char *out)
+{
+#if defined(__x86_64__)
+    if constexpr (K == fast_kernel::avx512)
+        return pack_code_points_avx512<W, O>(cps, n, out);
+    if constexpr (K == fast_kernel::avx2)
+        return pack_code_points_avx2<W, O>(cps, n, out);
+#endif
+    pack_code_points_plain<W, O>(cps, n, out);
+}
+
+/* Converts plain characters from in until one is not plain or does not fit:
+ * ASCII runs many bytes at a time, then batches of table reads packed into
+ * the target form, and one character at a time what a batch leaves (a
+ * character beyond the batch's forms, the last byte, a stop). */
 template <class target, fast_kernel K>
 __attribute__((always_inline)) inline void decode(const unsigned char *&in_pos,
                                                   const unsigned char *in_end,
@@ -203,45 +207,50 @@ __attribute__((always_inline)) inline void decode(const unsigned char *&in_pos,
     const unsigned char *in = in_pos;
     unsigned char *out = out_pos;
     constexpr size_t W = target::width;
-    // Characters left to the one-at-a-time loop after a block that was not plain.
-    unsigned singles = 0;
+    alignas(64) uint32_t cps[BATCH];
     while (in < in_end) {
+        if (begins_ascii_block<1, utf_byte_order::big>(in, in_end)) {
+            size_t run = 0;
 #if defined(__x86_64__)
-        if constexpr (K == fast_kernel::avx2 && W > 1) {
-            if (singles == 0) {
-                while (in_end - in >= 64 && (size_t)(out_end - out) >= 32 * W) {
-                    if (widen_ascii_avx2<W, target::order>(in, 32, out, 32) == 32) {
-                        in += 32, out += 32 * W;
-                        continue;
-                    }
-                    const size_t read = decode_block<W, target::order>(in, out);
-                    if (read == 0)
-                        break;
-                    in += read, out += 8 * W;
-                }
-                singles = 8;
-            }
-            singles--;
-        }
+            if constexpr (K != fast_kernel::scalar)
+                run = widen_ascii_avx2<W, target::order>(in, (size_t)(in_end - in), out,
+                                                         (size_t)(out_end - out) / W);
 #endif
+            if constexpr (W == 1)
+                run += copy_ascii_swar(in + run, (size_t)(in_end - in) - run, out + run,
+                                       (size_t)(out_end - out) - run);
+            in += run, out += W * run;
+        }
+
+        // UTF-8's room is known only once encoded; the fixed widths cap the batch.
+        const size_t max = W == 1 ? BATCH : std::min(BATCH, (size_t)(out_end - out) / W);
+        const unsigned char *batch_start = in;
+        const size_t n = read_batch<target::batch_limit>(in, in_end, cps, max);
+        if constexpr (W == 1) {
+            size_t written = 0;
+            const size_t done = n == 0 ? 0
+                                       : utf8_transcoder_in_use().encode(
+                                             cps, n, out, (size_t)(out_end - out), &written);
+            out += written;
+            if (done < n) { // the next one does not fit: back to the end of the last that did
+                in = batch_start;
+                for (size_t k = 0; k < done; k++)
+                    in += 1 + (in[0] >> 7);
+                break;
+            }
+        } else {
+            pack<W, target::order, K>(cps, n, out);
+            out += W * n;
+        }
+        if ((n > 0 && n == max) || in == in_end)
+            continue;
+
         const unsigned lead = in[0];
         if (lead < 0x80) {
             if (lead == 0 || (size_t)(out_end - out) < W)
                 break;
             store_code_unit<target::order, W>(out, lead);
             in++, out += W;
-            if (begins_ascii_block<1, utf_byte_order::big>(in, in_end)) {
-                size_t run = 0;
-#if defined(__x86_64__)
-                if constexpr (K == fast_kernel::avx2)
-                    run = widen_ascii_avx2<W, target::order>(in, (size_t)(in_end - in), out,
-                                                             (size_t)(out_end - out) / W);
-#endif
-                if constexpr (W == 1)
-                    run += copy_ascii_swar(in + run, (size_t)(in_end - in) - run, out + run,
-                                           (size_t)(out_end - out) - run);
-                in += run, out += W * run;
-            }
             continue;
         }
         if (in_end - in < 2)
@@ -262,23 +271,31 @@ void decode_scalar(const unsigned char *&in, const unsigned char *in_end, unsign
     decode<target, fast_kernel::scalar>(in, in_end, out, out_end);
 }
 
-template <class target>
 #if defined(__x86_64__)
+template <class target>
 ICV_AVX2 void decode_avx2(const unsigned char *&in, const unsigned char *in_end,
                           unsigned char *&out, unsigned char *out_end)
 {
     decode<target, fast_kernel::avx2>(in, in_end, out, out_end);
 }
+
+template <class target>
+ICV_AVX512 void decode_avx512(const unsigned char *&in, const unsigned char *in_end,
+                              unsigned char *&out, unsigned char *out_end)
+{
+    decode<target, fast_kernel::avx512>(in, in_end, out, out_end);
+}
 #else
-const fast_loop decode_avx2 = decode_scalar<target>;
+template <class target> const fast_loop decode_avx2 = decode_scalar<target>;
+template <class target> const fast_loop decode_avx512 = decode_scalar<target>;
 #endif
 
 template <class target>
 void fast_path_run(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, char **outbuf,
                    size_t *outbytesleft)
 {
-    run_fast_loop(st, decode_scalar<target>, decode_avx2<target>, inbuf, inbytesleft, outbuf,
-                  outbytesleft);
+    run_fast_loop(st, decode_scalar<target>, decode_avx2<target>, decode_avx512<target>, inbuf,
+                  inbytesleft, outbuf, outbytesleft);
 }
 
 // The writer of each target form, by its descriptor.
