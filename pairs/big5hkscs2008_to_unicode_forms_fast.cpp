@@ -151,16 +151,237 @@ template <class target> bool fast_path_applies(const generic_iconv_state *st)
     return fast_path_handle_is_plain(st, ICV_COMP_EXPAND) && target_is_set_up<target>(st);
 }
 
-/* The most characters one batch of table reads holds. */
-constexpr size_t BATCH = 64;
+/* The bytes a window of table reads covers, and so the most characters it
+ * holds. */
+constexpr size_t WINDOW = 64;
 
-/* Reads plain characters at in whose code points are at most limit into cps,
- * at most max of them, stopping before the first that is not; returns how
- * many and advances in past them. Lead bytes and ASCII bytes alike load a
- * table entry, so that a mix of the two costs no mispredicted branches. */
+/* The bytes of 80..FF among the 64 at in, one bit each (bit i: in[i]). */
+inline uint64_t high_bytes_swar(const unsigned char *in)
+{
+    uint64_t high = 0;
+    for (size_t i = 0; i < 8; i++) {
+        uint64_t x;
+        memcpy(&x, in + 8 * i, 8);
+        // gathers the eight high bits into the top byte, the first byte's lowest
+        high |= ((x & SWAR_HIGHS) * 0x0002040810204081u >> 56) << (8 * i);
+    }
+    return high;
+}
+
+#if defined(__x86_64__)
+ICV_AVX2 inline uint64_t high_bytes_avx2(const unsigned char *in)
+{
+    const uint32_t lo = (uint32_t)_mm256_movemask_epi8(_mm256_loadu_si256((const __m256i *)in));
+    const uint32_t hi =
+        (uint32_t)_mm256_movemask_epi8(_mm256_loadu_si256((const __m256i *)(in + 32)));
+    return lo | (uint64_t)hi << 32;
+}
+
+ICV_AVX512 inline uint64_t high_bytes_avx512(const unsigned char *in)
+{
+    return _mm512_movepi8_mask(_mm512_loadu_si512((const void *)in));
+}
+#endif
+
+template <fast_kernel K>
+__attribute__((always_inline)) inline uint64_t high_bytes(const unsigned char *in)
+{
+#if defined(__x86_64__)
+    if constexpr (K == fast_kernel::avx512)
+        return high_bytes_avx512(in);
+    if constexpr (K == fast_kernel::avx2)
+        return high_bytes_avx2(in);
+#endif
+    return high_bytes_swar(in);
+}
+
+/* The code point of the plain character at p (ASCII or lead:trail; reads
+ * two bytes), or 0 for NUL and codes the table leaves out. Lead bytes and
+ * ASCII bytes alike load a table entry, so that a mix of the two costs no
+ * mispredicted branches. */
+inline uint32_t code_point_at(const unsigned char *p)
+{
+    uint32_t b0, index;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint16_t both;
+    memcpy(&both, p, 2);
+    b0 = both & 0xFFu;
+    index = __builtin_bswap16(both) & 0x7FFFu;
+#else
+    b0 = p[0];
+    index = (b0 & 0x7F) << 8 | p[1];
+#endif
+    const uint32_t entry = big5hk2008_fast_decode_tab[index];
+    // a select by mask: compilers turn the conditional form into a branch
+    const uint32_t lead = 0u - (b0 >> 7);
+    return (entry & lead) | (b0 & ~lead);
+}
+
+/* Whether a batch leaves cp to the one-at-a-time step: NUL, a code the
+ * table leaves out, or beyond the batch's forms. */
+template <uint32_t limit> inline bool stops_batch(uint32_t cp)
+{
+    return cp - 1 >= limit;
+}
+
+/* The index of the first of the n code points at cps that stops a batch, or
+ * n. */
+template <uint32_t limit> inline size_t first_stop_plain(const uint32_t *cps, size_t n)
+{
+    size_t k = 0;
+    while (k < n && !stops_batch<limit>(cps[k]))
+        k++;
+    return k;
+}
+
+#if defined(__x86_64__)
+template <uint32_t limit> ICV_AVX2 inline size_t first_stop_avx2(const uint32_t *cps, size_t n)
+{
+    size_t k = 0;
+    for (; n - k >= 8; k += 8) {
+        const __m256i v = _mm256_loadu_si256((const __m256i *)(cps + k));
+        // code points are below 2^31: the signed comparison is exact
+        const __m256i stop = _mm256_or_si256(_mm256_cmpeq_epi32(v, _mm256_setzero_si256()),
+                                             _mm256_cmpgt_epi32(v, _mm256_set1_epi32((int)limit)));
+        const uint32_t bits = (uint32_t)_mm256_movemask_ps(_mm256_castsi256_ps(stop));
+        if (bits != 0)
+            return k + (size_t)__builtin_ctz(bits);
+    }
+    return k + first_stop_plain<limit>(cps + k, n - k);
+}
+
+template <uint32_t limit> ICV_AVX512 inline size_t first_stop_avx512(const uint32_t *cps, size_t n)
+{
+    for (size_t k = 0; k < n; k += 16) {
+        const __mmask16 take = (__mmask16)((1u << (n - k < 16 ? n - k : 16)) - 1);
+        const __m512i v = _mm512_maskz_loadu_epi32(take, cps + k);
+        const __mmask16 stop = _mm512_mask_cmpge_epu32_mask(
+            take, _mm512_sub_epi32(v, _mm512_set1_epi32(1)), _mm512_set1_epi32((int)limit));
+        if (stop != 0)
+            return k + (size_t)__builtin_ctz(stop);
+    }
+    return n;
+}
+#endif
+
+template <uint32_t limit, fast_kernel K>
+__attribute__((always_inline)) inline size_t first_stop(const uint32_t *cps, size_t n)
+{
+#if defined(__x86_64__)
+    if constexpr (K == fast_kernel::avx512)
+        return first_stop_avx512<limit>(cps, n);
+    if constexpr (K == fast_kernel::avx2)
+        return first_stop_avx2<limit>(cps, n);
+#endif
+    return first_stop_plain<limit>(cps, n);
+}
+
+/* The code points of the characters that start at the set bits of starts
+ * (not 0) among the WINDOW bytes at in, 0 for NUL and the codes the table
+ * leaves out, into cps; returns how many. Reads WINDOW + 1 bytes. */
+inline size_t read_code_points_plain(const unsigned char *in, uint64_t starts, uint32_t *cps)
+{
+    size_t n = 0;
+    do {
+        cps[n++] = code_point_at(in + (unsigned)__builtin_ctzll(starts));
+        starts &= starts - 1;
+    } while (starts != 0);
+    return n;
+}
+
+#if defined(__x86_64__)
+/* Here the characters' bytes are packed with compresses and their table
+ * indices made with SIMD, which leaves the loop a load and a store for each;
+ * ASCII is blended in afterwards. */
+ICV_AVX512 inline size_t read_code_points_avx512(const unsigned char *in, uint64_t starts,
+                                                 uint32_t *cps)
+{
+    const __m512i firsts = _mm512_maskz_compress_epi8(starts, _mm512_loadu_si512(in));
+    const __m512i seconds = _mm512_maskz_compress_epi8(starts, _mm512_loadu_si512(in + 1));
+    const size_t n = (size_t)_mm_popcnt_u64(starts);
+    alignas(64) uint16_t index[WINDOW];
+    // Through memory: GCC 12 warns of an uninitialised value in the
+    // intrinsics that take half a register.
+    alignas(64) unsigned char first_bytes[WINDOW], second_bytes[WINDOW];
+    _mm512_store_si512((void *)first_bytes, firsts);
+    _mm512_store_si512((void *)second_bytes, seconds);
+    for (size_t half = 0; half < WINDOW; half += 32) {
+        const __m512i b0 = _mm512_maskz_cvtepu8_epi16(
+            ~0u, _mm256_load_si256((const __m256i *)(first_bytes + half)));
+        const __m512i b1 = _mm512_maskz_cvtepu8_epi16(
+            ~0u, _mm256_load_si256((const __m256i *)(second_bytes + half)));
+        const __m512i lead_bits = _mm512_and_si512(b0, _mm512_set1_epi16(0x7F));
+        _mm512_store_si512((void *)(index + half),
+                           _mm512_or_si512(_mm512_slli_epi16(lead_bits, 8), b1));
+    }
+    // scalar loads: a gathered entry costs several times more here
+    for (size_t k = 0; k < n; k++) {
+        cps[k] = big5hk2008_fast_decode_tab[index[k]];
+        __asm__("" ::: "memory"); // keeps the compiler from making this loop a gather
+    }
+    for (size_t k = 0; k < n; k += 16) {
+        const __mmask16 take = (__mmask16)((1u << (n - k < 16 ? n - k : 16)) - 1);
+        const __m512i b0 =
+            _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_load_si128((const __m128i *)(first_bytes + k)));
+        const __mmask16 ascii = _mm512_cmplt_epu32_mask(b0, _mm512_set1_epi32(0x80));
+        _mm512_mask_storeu_epi32(cps + k, take & ascii, b0);
+    }
+    return n;
+}
+#endif
+
+template <fast_kernel K>
+__attribute__((always_inline)) inline size_t read_code_points(const unsigned char *in,
+                                                              uint64_t starts, uint32_t *cps)
+{
+#if defined(__x86_64__)
+    if constexpr (K == fast_kernel::avx512)
+        return read_code_points_avx512(in, starts, cps);
+#endif
+    return read_code_points_plain(in, starts, cps);
+}
+
+/* Reads the plain characters at in whose code points are at most limit
+ * into cps, all that start among its WINDOW bytes, stopping before the first
+ * that is not (and then setting stopped); returns how many and advances in
+ * past them. The input must hold WINDOW + 1 bytes, cps WINDOW code points.
+ * Where the characters start comes from the window's high bytes, so that
+ * each read depends on no earlier one; the stops are found afterwards. */
+template <uint32_t limit, fast_kernel K>
+__attribute__((always_inline)) inline size_t read_window(const unsigned char *&in, uint32_t *cps,
+                                                         bool &stopped)
+{
+    // in begins a character. Within each run of bytes of 80..FF the first is
+    // a lead byte (the byte before the run ends a character), the next its
+    // trail and so on; a run of odd length ends with a lead whose trail is
+    // the byte after the run.
+    const uint64_t high = high_bytes<K>(in);
+    const uint64_t run_starts = high & ~(high << 1);
+    const uint64_t even = 0x5555555555555555u;
+    const uint64_t odd_runs = (high + (run_starts & even)) & high; // adding clears the even runs
+    const uint64_t leads = (high & ~odd_runs & even) | (odd_runs & ~even);
+    // A lead in the last byte has its trail outside: that character waits.
+    const size_t end = WINDOW - (size_t)(leads >> 63);
+    const uint64_t all_starts = ~(leads << 1) & (~0ull >> (WINDOW - end)); // bit 0 is set
+    const size_t n = read_code_points<K>(in, all_starts, cps);
+    const size_t plain = first_stop<limit, K>(cps, n);
+    if (plain == n) {
+        in += end;
+        return n;
+    }
+    uint64_t starts = all_starts;
+    for (size_t k = 0; k < plain; k++)
+        starts &= starts - 1;
+    in += __builtin_ctzll(starts);
+    stopped = true;
+    return plain;
+}
+
+/* The same, one character after another, for the last bytes of the input
+ * and for room for fewer than WINDOW characters: at most max. */
 template <uint32_t limit>
-inline size_t read_batch(const unsigned char *&in_pos, const unsigned char *in_end, uint32_t *cps,
-                         size_t max)
+inline size_t read_tail(const unsigned char *&in_pos, const unsigned char *in_end, uint32_t *cps,
+                        size_t max, bool &stopped)
 {
     const unsigned char *in = in_pos;
     // Each character takes at most the two bytes that each step reads: the
@@ -168,13 +389,13 @@ inline size_t read_batch(const unsigned char *&in_pos, const unsigned char *in_e
     const size_t steps = std::min(max, (size_t)(in_end - in) / 2);
     size_t n = 0;
     for (; n < steps; n++) {
-        const uint32_t b0 = in[0], b1 = in[1];
-        const uint32_t entry = big5hk2008_fast_decode_tab[(b0 & 0x7F) << 8 | b1];
-        const uint32_t cp = b0 < 0x80 ? b0 : entry;
-        if (cp - 1 >= limit) // NUL, no code, or beyond the batch's forms
+        const uint32_t cp = code_point_at(in);
+        if (stops_batch<limit>(cp)) {
+            stopped = true;
             break;
+        }
         cps[n] = cp;
-        in += 1 + (b0 >> 7);
+        in += 1 + (in[0] >> 7);
     }
     in_pos = in;
     return n;
@@ -207,7 +428,7 @@ __attribute__((always_inline)) inline void decode(const unsigned char *&in_pos,
     const unsigned char *in = in_pos;
     unsigned char *out = out_pos;
     constexpr size_t W = target::width;
-    alignas(64) uint32_t cps[BATCH];
+    alignas(64) uint32_t cps[WINDOW];
     while (in < in_end) {
         if (begins_ascii_block<1, utf_byte_order::big>(in, in_end)) {
             size_t run = 0;
@@ -223,9 +444,12 @@ __attribute__((always_inline)) inline void decode(const unsigned char *&in_pos,
         }
 
         // UTF-8's room is known only once encoded; the fixed widths cap the batch.
-        const size_t max = W == 1 ? BATCH : std::min(BATCH, (size_t)(out_end - out) / W);
+        const size_t max = W == 1 ? WINDOW : std::min(WINDOW, (size_t)(out_end - out) / W);
         const unsigned char *batch_start = in;
-        const size_t n = read_batch<target::batch_limit>(in, in_end, cps, max);
+        bool stopped = false;
+        const size_t n = in_end - in > (ptrdiff_t)WINDOW && max == WINDOW
+                             ? read_window<target::batch_limit, K>(in, cps, stopped)
+                             : read_tail<target::batch_limit>(in, in_end, cps, max, stopped);
         if constexpr (W == 1) {
             size_t written = 0;
             const size_t done = n == 0 ? 0
@@ -242,7 +466,7 @@ __attribute__((always_inline)) inline void decode(const unsigned char *&in_pos,
             pack<W, target::order, K>(cps, n, out);
             out += W * n;
         }
-        if ((n > 0 && n == max) || in == in_end)
+        if ((n > 0 && !stopped) || in == in_end)
             continue;
 
         const unsigned lead = in[0];
