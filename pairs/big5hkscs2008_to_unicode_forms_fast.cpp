@@ -276,14 +276,43 @@ __attribute__((always_inline)) inline size_t first_stop(const uint32_t *cps, siz
     return first_stop_plain<limit>(cps, n);
 }
 
+/* A window's bytes, split for the table reads with SIMD: at each byte the
+ * table index of the character it would begin, 0 at an ASCII byte (entry 0,
+ * for 80 00, is no code: the differential tests see it), and the ASCII
+ * bytes, 0 at the others. Then each character costs its loop two small
+ * loads, a table load and a store, whatever its kind. */
+struct split_window {
+    alignas(32) uint16_t index[WINDOW];
+    alignas(32) unsigned char ascii[WINDOW];
+};
+
+#if defined(__x86_64__)
+ICV_AVX2 inline void split_avx2(const unsigned char *in, split_window &w)
+{
+    for (size_t part = 0; part < WINDOW; part += 32) {
+        const __m256i b0 = _mm256_loadu_si256((const __m256i *)(in + part));
+        const __m256i b1 = _mm256_loadu_si256((const __m256i *)(in + part + 1));
+        const __m256i lead = _mm256_cmpgt_epi8(_mm256_setzero_si256(), b0);
+        _mm256_store_si256((__m256i *)(w.ascii + part), _mm256_andnot_si256(lead, b0));
+        // bytes 0-7, 16-23 | 8-15, 24-31: the unpacks then give 0-15 and 16-31
+        const __m256i hi = _mm256_permute4x64_epi64(
+            _mm256_and_si256(_mm256_and_si256(b0, lead), _mm256_set1_epi8(0x7F)), 0xD8);
+        const __m256i lo = _mm256_permute4x64_epi64(_mm256_and_si256(b1, lead), 0xD8);
+        _mm256_store_si256((__m256i *)(w.index + part), _mm256_unpacklo_epi8(lo, hi));
+        _mm256_store_si256((__m256i *)(w.index + part + 16), _mm256_unpackhi_epi8(lo, hi));
+    }
+}
+#endif
+
 /* The code points of the characters that start at the set bits of starts
- * (not 0) among the WINDOW bytes at in, 0 for NUL and the codes the table
- * leaves out, into cps; returns how many. Reads WINDOW + 1 bytes. */
-inline size_t read_code_points_plain(const unsigned char *in, uint64_t starts, uint32_t *cps)
+ * (not 0) of a split window, 0 for NUL and the codes the table leaves out,
+ * into cps; returns how many. */
+inline size_t look_up_starts(const split_window &w, uint64_t starts, uint32_t *cps)
 {
     size_t n = 0;
     do {
-        cps[n++] = code_point_at(in + (unsigned)__builtin_ctzll(starts));
+        const unsigned at = (unsigned)__builtin_ctzll(starts);
+        cps[n++] = big5hk2008_fast_decode_tab[w.index[at]] | w.ascii[at];
         starts &= starts - 1;
     } while (starts != 0);
     return n;
@@ -330,6 +359,9 @@ ICV_AVX512 inline size_t read_code_points_avx512(const unsigned char *in, uint64
 }
 #endif
 
+/* The code points of the characters that start at the set bits of starts
+ * (not 0) among the WINDOW bytes at in (reading WINDOW + 1), 0 for NUL and
+ * the codes the table leaves out, into cps; returns how many. */
 template <fast_kernel K>
 __attribute__((always_inline)) inline size_t read_code_points(const unsigned char *in,
                                                               uint64_t starts, uint32_t *cps)
@@ -337,8 +369,19 @@ __attribute__((always_inline)) inline size_t read_code_points(const unsigned cha
 #if defined(__x86_64__)
     if constexpr (K == fast_kernel::avx512)
         return read_code_points_avx512(in, starts, cps);
+    if constexpr (K == fast_kernel::avx2) {
+        split_window w;
+        split_avx2(in, w);
+        return look_up_starts(w, starts, cps);
+    }
 #endif
-    return read_code_points_plain(in, starts, cps);
+    // without SIMD the split costs more than it saves
+    size_t n = 0;
+    do {
+        cps[n++] = code_point_at(in + (unsigned)__builtin_ctzll(starts));
+        starts &= starts - 1;
+    } while (starts != 0);
+    return n;
 }
 
 /* Reads the plain characters at in whose code points are at most limit
@@ -440,6 +483,9 @@ __attribute__((always_inline)) inline void decode(const unsigned char *&in_pos,
             if constexpr (W == 1)
                 run += copy_ascii_swar(in + run, (size_t)(in_end - in) - run, out + run,
                                        (size_t)(out_end - out) - run);
+            else if constexpr (K == fast_kernel::scalar)
+                run = widen_ascii_swar<W, target::order>(in, (size_t)(in_end - in), out,
+                                                         (size_t)(out_end - out) / W);
             in += run, out += W * run;
         }
 

@@ -2,13 +2,15 @@
  * Packing code points into fixed-width units: the last pass of the fast
  * paths that decode to UTF-16, UCS-2 and UTF-32, after a pass of table reads
  * has written a batch of code points. One function per form of the block
- * passes (pairs/fast_kernel.h); all write the same bytes.
+ * passes (pairs/fast_kernel.h); all write the same bytes. And the plain
+ * form's widening of ASCII runs.
  */
 #ifndef ICV_PAIRS_FAST_PACK_H
 #define ICV_PAIRS_FAST_PACK_H
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -27,6 +29,25 @@ inline void pack_code_points_plain(const uint32_t *cps, size_t n, unsigned char 
 {
     for (size_t k = 0; k < n; k++)
         store_code_unit<O, W>(out + W * k, cps[k]);
+}
+
+/* Widens ASCII bytes other than NUL to W-byte units of order O, eight at a
+ * time while both sides have room for eight; returns the bytes widened. */
+template <size_t W, utf_byte_order O>
+inline size_t widen_ascii_swar(const unsigned char *in, size_t len, unsigned char *out,
+                               size_t room_units)
+{
+    size_t done = 0;
+    while (len - done >= 8 && room_units - done >= 8) {
+        uint64_t x;
+        memcpy(&x, in + done, 8);
+        if (swar_stops(x) != 0)
+            break;
+        for (size_t k = 0; k < 8; k++)
+            store_code_unit<O, W>(out + W * (done + k), in[done + k]);
+        done += 8;
+    }
+    return done;
 }
 
 #if defined(__x86_64__)
