@@ -2,7 +2,7 @@
  * What the fast paths between the Unicode forms and Big5-HKSCS:2008 share:
  * the ASCII runs that a kernel moves many units at a time, the offsets of
  * the characters of an eight-character block, and the run of a kernel's
- * loop, in the form (plain or AVX2) chosen when the library was loaded
+ * loop, in the form (plain, AVX2 or AVX-512) chosen when the library was loaded
  * (pairs/fast_kernel.cpp).
  */
 #ifndef ICV_PAIRS_FAST_BLOCKS_H

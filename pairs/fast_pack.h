@@ -27,8 +27,16 @@ namespace
 template <size_t W, utf_byte_order O>
 inline void pack_code_points_plain(const uint32_t *cps, size_t n, unsigned char *out)
 {
-    for (size_t k = 0; k < n; k++)
-        store_code_unit<O, W>(out + W * k, cps[k]);
+    for (size_t k = 0; k < n; k++) {
+        uint32_t unit = cps[k];
+        if constexpr (W == 4 && O == utf_byte_order::big &&
+                      __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+            unit = __builtin_bswap32(unit); // one store: GCC does not merge the byte stores here
+            memcpy(out + 4 * k, &unit, 4);
+        } else {
+            store_code_unit<O, W>(out + W * k, unit);
+        }
+    }
 }
 
 /* Widens ASCII bytes other than NUL to W-byte units of order O, eight at a
