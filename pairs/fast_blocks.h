@@ -2,7 +2,7 @@
  * What the fast paths between the Unicode forms and Big5-HKSCS:2008 share:
  * the ASCII runs that a kernel moves many units at a time, the offsets of
  * the characters of an eight-character block, and the run of a kernel's
- * loop, in the form (plain or AVX2) chosen when the library was loaded
+ * loop, in the form (plain, AVX2 or AVX-512) chosen when the library was loaded
  * (pairs/fast_kernel.cpp).
  */
 #ifndef ICV_PAIRS_FAST_BLOCKS_H
@@ -21,8 +21,8 @@
 #include "pairs/fast_kernel.h"
 #include "pairs/fast_path.h"
 
-/* The two forms of a kernel's loop. */
-enum class fast_kernel { scalar, avx2 };
+/* The forms of a kernel's loop. */
+enum class fast_kernel { scalar, avx2, avx512 };
 
 namespace
 {
@@ -77,6 +77,8 @@ inline bool begins_ascii_block(const unsigned char *in, const unsigned char *end
 
 #if defined(__x86_64__)
 #define ICV_AVX2 __attribute__((target("avx2")))
+// The extensions of the AVX-512 block passes (pairs/fast_kernel.h).
+#define ICV_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2")))
 
 /* -1 in each byte that is NUL or not ASCII. */
 ICV_AVX2 inline __m256i stop_bytes(__m256i v)
@@ -208,14 +210,25 @@ using fast_loop = void (*)(const unsigned char *&in, const unsigned char *in_end
                            unsigned char *&out, unsigned char *out_end);
 
 /* The fast path's run: the chosen form of the loop over the call's buffers. */
-inline void run_fast_loop(generic_iconv_state *st, fast_loop scalar, fast_loop avx2, char **inbuf,
-                          size_t *inbytesleft, char **outbuf, size_t *outbytesleft)
+inline void run_fast_loop(generic_iconv_state *st, fast_loop scalar, fast_loop avx2,
+                          fast_loop avx512, char **inbuf, size_t *inbytesleft, char **outbuf,
+                          size_t *outbytesleft)
 {
     const unsigned char *in = (const unsigned char *)*inbuf;
     unsigned char *out = (unsigned char *)*outbuf;
-    fast_loop loop = vector_passes_in_use() ? avx2 : scalar;
+    const fast_passes passes = fast_passes_in_use();
+    fast_loop loop = passes == FAST_PASSES_AVX512 ? avx512
+                     : passes == FAST_PASSES_AVX2 ? avx2
+                                                  : scalar;
     loop(in, in + *inbytesleft, out, out + *outbytesleft);
     commit_fast_run(st, in, out, inbuf, inbytesleft, outbuf, outbytesleft);
+}
+
+/* The same for a kernel without an AVX-512 form. */
+inline void run_fast_loop(generic_iconv_state *st, fast_loop scalar, fast_loop avx2, char **inbuf,
+                          size_t *inbytesleft, char **outbuf, size_t *outbytesleft)
+{
+    run_fast_loop(st, scalar, avx2, avx2, inbuf, inbytesleft, outbuf, outbytesleft);
 }
 
 } // namespace

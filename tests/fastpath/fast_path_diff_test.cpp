@@ -4,6 +4,7 @@
 // The suite runs once per search kernel, named by ICV_FAST_KERNEL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -360,6 +361,39 @@ TEST_P(FastPath, EveryCutAndEveryRoomOverSeveralBlocks)
         ASSERT_TRUE(expect_same(len, 2 * text.size()));
     for (size_t room = 0; room <= 2 * text.size() / src().ascii_width + 2; room++)
         ASSERT_TRUE(expect_same(text.size(), room));
+}
+
+TEST_P(FastPath, DecodingWindowEdgesAtEveryLengthAndRoom)
+{
+    // Big5 text of one- and two-byte characters read in windows of bytes:
+    // lead bytes fall at both parities and at each window's last byte, some
+    // trails are below 80, and plane-2 characters need surrogate pairs (or
+    // are beyond UCS-2). Every length cuts the text somewhere, also between a
+    // lead and its trail; some lengths get every room, so that the output
+    // ends within a batch at each character.
+    if (src().is_unicode)
+        GTEST_SKIP() << "for the fast paths from Big5-HKSCS";
+    const uint32_t chars[] = {'a',    ' ',    'Z',     0x4E00,  0x3000, 0x7684,
+                              0x570B, 0x5341, 0x20021, 0x27607, 0x9F98};
+    std::mt19937 rng(64);
+    std::vector<uint32_t> cps;
+    for (int i = 0; i < 260; i++)
+        cps.push_back(chars[rng() % std::size(chars)]);
+    const bytes text = src().text(cps);
+    const size_t swept[] = {63, 64, 65, 66, 127, 128, 129, 130, 200, text.size()};
+    for (size_t len = 0; len <= text.size(); len++) {
+        const size_t full = 4 * len + 16;
+        const bool sweep = std::find(std::begin(swept), std::end(swept), len) != std::end(swept);
+        for (size_t room = sweep ? 0 : full; room <= full; room++) {
+            SCOPED_TRACE(testing::Message() << "length " << len << " room " << room);
+            void *a = fast.e->icv_open(), *b = ref.e->icv_open();
+            call_result x = convert(fast, a, text.data(), len, room, false);
+            call_result y = convert(ref, b, text.data(), len, room, false);
+            ASSERT_EQ(x, y);
+            fast.e->icv_close(a);
+            ref.e->icv_close(b);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(modules, FastPath, ::testing::ValuesIn(module_params()),
