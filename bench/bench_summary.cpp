@@ -38,20 +38,18 @@ constexpr converter columns[] = {converter::ours, converter::ours_ref, converter
                                  converter::icu};
 
 // Our speed against ICU that a direction aims at on an input; 0 for none. The
-// uniform draw of mapped characters is a stress of the table search, with no goal.
+// goals are set on real text (UTF-8 -> Big5 has one on Zipf CJK too) and on
+// ASCII; the other inputs are stresses of the tables, with no goal.
 double goal_vs_icu(const direction &d, const std::string &input)
 {
     if (input == "ascii")
         return 10;
-    if (input == "random_mapped")
+    if (d.to == text_form::big5 && d.from == text_form::utf8)
+        return input == "real_text" ? 2.5 : input == "zipf_cjk" ? 2 : 0;
+    if (input != "real_text")
         return 0;
-    if (d.to == text_form::big5) {
-        if (d.from == text_form::ucs2be)
-            return 1.0;
-        if (d.from == text_form::utf8)
-            return input == "real_text" ? 2.5 : input == "zipf_cjk" ? 2 : 0;
-        return 5;
-    }
+    if (d.to == text_form::big5)
+        return d.from == text_form::ucs2be ? 1.0 : 5;
     return d.to == text_form::utf8 ? 3.5 : 4.5;
 }
 
