@@ -396,9 +396,40 @@ ICV_UTF8_AVX2 inline __m256i utf8_lanes_avx2(__m256i cp, __m256i *length_less_on
                            marks);
 }
 
-/* ASCII 32 code points at a time, then eight at a time while 32 bytes of
- * room are left (the two lanes are stored 16 bytes each, the second over
- * the first's unused bytes); the plain form does the rest. */
+/* Eight code points to UTF-8 at out: writes 32 bytes, of which the first
+ * ones (returned) are the characters'. */
+ICV_UTF8_AVX2 inline size_t encode_eight_avx2(__m256i cp, unsigned char *out)
+{
+    if (_mm256_testz_si256(cp, _mm256_set1_epi32(~0x7F))) {
+        const __m256i words = _mm256_packus_epi32(cp, cp);
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        const __m128i eight =
+            _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
+        _mm_storel_epi64((__m128i *)out, eight);
+        return 8;
+    }
+    __m256i length_less_one;
+    const __m256i utf8 = utf8_lanes_avx2(cp, &length_less_one);
+    const unsigned low =
+        (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(length_less_one, 31)));
+    const unsigned high =
+        (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(length_less_one, 30)));
+    const packing &first = PACKINGS[(low & 0xF) | (high & 0xF) << 4];
+    const packing &second = PACKINGS[low >> 4 | (high & 0xF0)];
+    const __m128i a = _mm_shuffle_epi8(_mm256_castsi256_si128(utf8),
+                                       _mm_loadu_si128((const __m128i *)first.shuffle));
+    const __m128i b = _mm_shuffle_epi8(_mm256_extracti128_si256(utf8, 1),
+                                       _mm_loadu_si128((const __m128i *)second.shuffle));
+    _mm_storeu_si128((__m128i *)out, a);
+    _mm_storeu_si128((__m128i *)(out + first.bytes), b);
+    return first.bytes + second.bytes;
+}
+
+/* ASCII 32 code points at a time, then eight at a time (the two lanes are
+ * stored 16 bytes each, the second over the first's unused bytes) into a
+ * staging buffer, of which only the characters' bytes are copied out: a
+ * store past them would write beyond the output; the plain form does the
+ * rest. */
 ICV_UTF8_AVX2 size_t encode_avx2(const uint32_t *cps, size_t n, unsigned char *out, size_t room,
                                  size_t *written)
 {
@@ -420,32 +451,17 @@ ICV_UTF8_AVX2 size_t encode_avx2(const uint32_t *cps, size_t n, unsigned char *o
             _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
         k += 32, o += 32;
     }
-    while (n - k >= 8 && room - o >= 32) {
-        const __m256i cp = _mm256_loadu_si256((const __m256i *)(cps + k));
-        if (_mm256_testz_si256(cp, _mm256_set1_epi32(~0x7F))) {
-            const __m256i words = _mm256_packus_epi32(cp, cp);
-            const __m256i bytes = _mm256_packus_epi16(words, words);
-            const __m128i eight = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes),
-                                                     _mm256_extracti128_si256(bytes, 1));
-            _mm_storel_epi64((__m128i *)(out + o), eight);
-            k += 8, o += 8;
-            continue;
-        }
-        __m256i length_less_one;
-        const __m256i utf8 = utf8_lanes_avx2(cp, &length_less_one);
-        const unsigned low = (unsigned)_mm256_movemask_ps(
-            _mm256_castsi256_ps(_mm256_slli_epi32(length_less_one, 31)));
-        const unsigned high = (unsigned)_mm256_movemask_ps(
-            _mm256_castsi256_ps(_mm256_slli_epi32(length_less_one, 30)));
-        const packing &first = PACKINGS[(low & 0xF) | (high & 0xF) << 4];
-        const packing &second = PACKINGS[low >> 4 | (high & 0xF0)];
-        const __m128i a = _mm_shuffle_epi8(_mm256_castsi256_si128(utf8),
-                                           _mm_loadu_si128((const __m128i *)first.shuffle));
-        const __m128i b = _mm_shuffle_epi8(_mm256_extracti128_si256(utf8, 1),
-                                           _mm_loadu_si128((const __m128i *)second.shuffle));
-        _mm_storeu_si128((__m128i *)(out + o), a);
-        _mm_storeu_si128((__m128i *)(out + o + first.bytes), b);
-        k += 8, o += first.bytes + second.bytes;
+    constexpr size_t STAGED = 128; // code points per copy
+    unsigned char stage[4 * STAGED + 32];
+    while (n - k >= 8) {
+        const size_t end = k + ((n - k < STAGED ? n - k : STAGED) & ~(size_t)7);
+        size_t s = 0, j = k;
+        for (; j < end; j += 8)
+            s += encode_eight_avx2(_mm256_loadu_si256((const __m256i *)(cps + j)), stage + s);
+        if (s > room - o)
+            break; // the plain form writes what fits
+        memcpy(out + o, stage, s);
+        k = j, o += s;
     }
     size_t rest;
     k += encode_scalar(cps + k, n - k, out + o, room - o, &rest);

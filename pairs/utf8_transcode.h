@@ -24,7 +24,7 @@ struct utf8_transcoder {
     /* Encodes n code points (each a Unicode scalar value) to UTF-8 at out,
      * which has room bytes, stopping before the first that does not fit.
      * Returns how many it encoded and sets *written to their bytes. Writes
-     * nothing at or past out + room. */
+     * nothing at or past out + *written. */
     size_t (*encode)(const uint32_t *cps, size_t n, unsigned char *out, size_t room,
                      size_t *written);
 };

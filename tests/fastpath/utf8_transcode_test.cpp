@@ -159,6 +159,9 @@ protected:
         const uint32_t *src = input_.last<uint32_t>(n);
         std::copy(cps.begin(), cps.begin() + (ptrdiff_t)n, input_.last<uint32_t>(n));
         unsigned char *fast = output_.last<unsigned char>(room);
+        // Bytes past the characters' are beyond the caller's output: a form
+        // must leave them as they were.
+        std::fill(fast, fast + room, (unsigned char)0xA5);
         bytes ref(room);
         size_t fast_written = 99999, ref_written = 99999;
         const size_t fast_k = form().encode(src, n, fast, room, &fast_written);
@@ -167,6 +170,10 @@ protected:
         ASSERT_EQ(fast_written, ref_written) << "n " << n << " room " << room;
         ASSERT_TRUE(std::equal(fast, fast + ref_written, ref.begin()))
             << "n " << n << " room " << room;
+        ASSERT_EQ(std::find_if(fast + ref_written, fast + room,
+                               [](unsigned char b) { return b != 0xA5; }),
+                  fast + room)
+            << "written past the characters: n " << n << " room " << room;
     }
 
     guarded_memory input_{1 << 16}, output_{1 << 18};
