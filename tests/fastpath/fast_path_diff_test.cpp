@@ -128,6 +128,8 @@ call_result convert(const loaded &m, void *cd, const char *in, size_t in_len, si
                    : m.e->icv_iconv(cd, &ip, &il, &op, &ol);
     int err = errno;
     EXPECT_EQ(out[room], 0xCC) << "a byte was written beyond the output room";
+    EXPECT_EQ(std::count(out.begin() + (ptrdiff_t)(room - ol), out.end(), 0xCC), (ptrdiff_t)ol + 1)
+        << "a byte was written beyond the output reported";
     out.resize(room - ol);
     auto *st = (generic_iconv_state *)cd;
     return {r, il, ol, err, st->comp_buf_len, st->restore_buf_len, out};
