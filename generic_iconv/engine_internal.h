@@ -62,7 +62,8 @@ typedef struct icv_fast_path {
 
 /* The fast path of the handle's pair among those the build links
  * (pairs/fast_path_list.cpp), or NULL: always NULL in a module built without
- * its fast path (no_fast_path.cpp). */
+ * its fast path (no_fast_path.cpp). _generic_iconv_open stores it in the
+ * handle (fast_path), where each call finds it. */
 extern "C" const icv_fast_path *icv_fast_path_for(const generic_iconv_state *st);
 
 /* Whether a handle is in the state every fast path needs: byte mode on both
