@@ -151,6 +151,17 @@ enum restore_outcome hex_restore_attempt(generic_iconv_state *st, char **inbuf, 
 
 /* --- end_of_input.cpp --- */
 
+/* Whether the end-of-input call would neither write nor change anything:
+ * nothing waits, and neither codec has a hook to run or user data to reset.
+ * A caller that ends many short inputs may then leave the call out. */
+static inline bool end_of_input_is_idle(const generic_iconv_state *st)
+{
+    const encoding_desc *src = st->from_enc;
+    const encoding_desc *dst = st->to_enc;
+    return st->comp_buf_len == 0 && st->restore_buf_len == 0 && src->post_convert == NULL &&
+           src->init_udata == NULL && dst->init_udata == NULL && dst->output_reset == NULL;
+}
+
 /* A call without input: writes what the handle holds, then resets the codecs. */
 size_t generic_iconv_end_of_input(generic_iconv_state *st, char **outbuf, size_t *outbytesleft);
 
