@@ -62,7 +62,8 @@ typedef struct icv_fast_path {
 
 /* The fast path of the handle's pair among those the build links
  * (pairs/fast_path_list.cpp), or NULL: always NULL in a module built without
- * its fast path (no_fast_path.cpp). */
+ * its fast path (no_fast_path.cpp). _generic_iconv_open stores it in the
+ * handle (fast_path), where each call finds it. */
 extern "C" const icv_fast_path *icv_fast_path_for(const generic_iconv_state *st);
 
 /* Whether a handle is in the state every fast path needs: byte mode on both
@@ -149,6 +150,17 @@ enum restore_outcome hex_restore_attempt(generic_iconv_state *st, char **inbuf, 
                                          char **outbuf, size_t *outbytesleft);
 
 /* --- end_of_input.cpp --- */
+
+/* Whether the end-of-input call would neither write nor change anything:
+ * nothing waits, and neither codec has a hook to run or user data to reset.
+ * A caller that ends many short inputs may then leave the call out. */
+static inline bool end_of_input_is_idle(const generic_iconv_state *st)
+{
+    const encoding_desc *src = st->from_enc;
+    const encoding_desc *dst = st->to_enc;
+    return st->comp_buf_len == 0 && st->restore_buf_len == 0 && src->post_convert == NULL &&
+           src->init_udata == NULL && dst->init_udata == NULL && dst->output_reset == NULL;
+}
 
 /* A call without input: writes what the handle holds, then resets the codecs. */
 size_t generic_iconv_end_of_input(generic_iconv_state *st, char **outbuf, size_t *outbytesleft);

@@ -26,6 +26,9 @@ extern "C" ICV_EXPORT int _generic_iconv_open(generic_iconv_state *st)
     ICV_ASSERT(st->to_wchar ? (NULL != st->to_enc->output_wchar) : 1,
                "st->to_wchar? (NULL != st->to_enc->output_wchar): 1");
 
+    // Looked up once here rather than on every call: the walk over the
+    // build's entries costs as much as converting a few characters.
+    st->fast_path = icv_fast_path_for(st);
     int ok = 1;
     if (st->from_enc->init_udata)
         ok = st->from_enc->init_udata(&st->from_enc_udata) > 0;
@@ -216,7 +219,10 @@ extern "C" ICV_EXPORT size_t _generic_iconv(generic_iconv_state *st, char **inbu
     // Entering the fast path costs about one batch of table searches, so after
     // a run that converted less than a couple of characters (text that keeps
     // stopping it) it is tried again only after a growing number of passes.
-    const icv_fast_path *fast = icv_fast_path_for(st);
+    // A handle whose codecs were changed after it was opened has no fast path.
+    const icv_fast_path *fast = st->fast_path;
+    if (fast != NULL && (fast->from != st->from_enc || fast->to != st->to_enc))
+        fast = NULL;
     size_t fast_skip = 0, fast_backoff = 0;
     while (*inbytesleft > 0 && *outbytesleft > 0) {
         if (fast_skip > 0) {

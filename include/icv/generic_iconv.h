@@ -48,6 +48,8 @@ typedef int (*icv_direct_inc_conv_fn)(uint32_t *out, uint32_t inc);
 #define ICV_COMP_EXPAND 1        /* write a pinc as its code points */
 #define ICV_COMP_COMPOSE_UNCUT 2 /* compose; bytes that are no character always end a sequence */
 
+struct icv_fast_path;
+
 /* The conversion handle. Allocated zero-filled; the field order is part of the ABI. */
 struct generic_iconv_state {
     int32_t _errno;          /* error of the call in progress: 0, EILSEQ, EINVAL, E2BIG */
@@ -74,6 +76,9 @@ struct generic_iconv_state {
     uint64_t restore_buf_len;
     unsigned char saved_bytes[24]; /* bytes the hex replacement writes when non-empty */
     uint64_t saved_bytes_len;
+    /* The engine's own, after the fields hosts read: the fast path of the
+     * pair, picked once by _generic_iconv_open (NULL when there is none). */
+    const struct icv_fast_path *fast_path;
 };
 
 /* Interface version of the module: 1. */

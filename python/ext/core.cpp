@@ -212,6 +212,8 @@ int convert_step(generic_iconv_state *st, const char *in, size_t len, size_t *po
 // for a combining mark) and resets the codecs. false with a Python error set.
 bool finish_input(generic_iconv_state *st, buffer &out)
 {
+    if (end_of_input_is_idle(st))
+        return true; // nothing to write: the call is left out
     for (;;) {
         if (!out.reserve(16))
             return false;
@@ -353,6 +355,12 @@ bool has_surrogates(const Py_UCS2 *s, Py_ssize_t n)
             found = _mm_or_si128(found, _mm_cmpeq_epi16(_mm_and_si128(v, mask), surrogate));
         }
         if (_mm_movemask_epi8(found) != 0)
+            return true;
+    }
+    // Short strings, and what is left of long ones, eight units at a time.
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128((const __m128i *)(s + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, mask), surrogate)) != 0)
             return true;
     }
 #endif

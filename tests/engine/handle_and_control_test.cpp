@@ -6,6 +6,7 @@
 
 #include "engine_fixture.h"
 #include "icv/big5hkscs2008.h"
+#include "pairs/pair_handle.h"
 
 namespace
 {
@@ -110,6 +111,31 @@ TEST(EngineOfAnyPair, CloseOfANullHandleSetsEbadf)
     errno = 0;
     _icv_close(nullptr);
     EXPECT_EQ(errno, EBADF);
+}
+
+// The handle keeps the fast path of the pair it was opened for; once a codec
+// is changed, that fast path must not read the input any more. UCS-2BE's fast
+// path, the one these tests link, would read 00 41 as "A" (given enough
+// characters to enter it).
+TEST(EngineOfAnyPair, CodecChangedAfterOpenIsNotReadByTheOldFastPath)
+{
+    bytes in;
+    for (int i = 0; i < 64; i++)
+        in += bytes{0x00, 0x41};
+    generic_iconv_state *changed = icv_open_pair(&ucs2be_desc, &big5hk2008_desc, 0);
+    generic_iconv_state *fresh = icv_open_pair(&utf16le_desc, &big5hk2008_desc, 0);
+    ASSERT_NE(changed, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    // A first character read as UCS-2BE sets the codec up, which its fast path needs.
+    ASSERT_EQ(convert(changed, bytes{0x00, 0x41}, 16).out, "A");
+    changed->from_enc = &utf16le_desc;
+    const call_outcome got = convert(changed, in, 256);
+    const call_outcome want = convert(fresh, in, 256);
+    EXPECT_EQ(got.out, want.out) << hex_of(got.out);
+    EXPECT_EQ(got.result, want.result);
+    EXPECT_EQ(got.consumed, want.consumed);
+    _icv_close(changed);
+    _icv_close(fresh);
 }
 
 TEST(EngineOfAnyPair, ConversionOfANullHandleFailsWithEbadf)
