@@ -36,8 +36,12 @@ namespace
 {
 
 /* Most characters per block of the passes: the codes of a block are
- * looked up into a buffer of this many, then packed at once. */
-constexpr size_t FAST_BLOCK = 256;
+ * looked up into a buffer of this many, then packed at once. The first block
+ * of a run is smaller and each next one twice the last, up to that: long
+ * blocks save the transcoder's start-up, short ones the work on characters
+ * past one that ends the run, which text that keeps ending it would repeat. */
+constexpr size_t FAST_BLOCK = 1024;
+constexpr size_t FAST_FIRST_BLOCK = 64;
 
 /* The W-byte unit of order O at p in one load (GCC does not merge the byte
  * loads of load_code_unit into one here). */
@@ -76,7 +80,10 @@ inline uint32_t flat_code(uint32_t cp)
  * stopping before the first that is not plain; it returns the bytes those
  * took and sets *count. Fewer than max codes means the run ends there. */
 
-/* Code points by the UTF-8 transcoder of the passes' form, then the table. */
+/* Code points by the UTF-8 transcoder of the passes' form, then the table:
+ * every code point of the block looked up without a branch (a branch per
+ * character on whether it is plain costs twice the loads here), and only
+ * where one came out zero, the first such sought. */
 struct utf8_source {
     static constexpr size_t width = 1;
     static constexpr utf_byte_order order = utf_byte_order::big;
@@ -87,14 +94,22 @@ struct utf8_source {
         uint32_t cps[FAST_BLOCK];
         size_t read = 0;
         const size_t n = utf8_transcoder_for(P).decode(in, (size_t)(end - in), cps, max, &read);
+        unsigned zero = 0;
+        for (size_t k = 0; k < n; k++) {
+            // Entry 0 (NUL) is zero: above U+FFFF reads it.
+            const uint32_t cp = cps[k];
+            const uint32_t code = big5hk2008_fast_encode_bmp[cp < 0x10000 ? cp : 0];
+            codes[k] = (uint16_t)code;
+            zero |= code == 0;
+        }
+        if (!zero) {
+            *count = n;
+            return read;
+        }
         size_t k = 0;
         for (;;) {
-            for (; k < n; k++) {
-                const uint32_t code = flat_code(cps[k]);
-                if (code == 0)
-                    break;
-                codes[k] = (uint16_t)code;
-            }
+            while (k < n && codes[k] != 0)
+                k++;
             if (k == n || cps[k] < 0x10000)
                 break;
             const uint32_t code = fast_encode_supplementary(cps[k]);
@@ -214,6 +229,7 @@ __attribute__((always_inline)) inline void encode(const unsigned char *&in_pos,
     unsigned char *out = out_pos;
     constexpr size_t W = source::width;
     uint16_t codes[FAST_BLOCK];
+    size_t block = FAST_FIRST_BLOCK;
     while (in < in_end) {
         size_t run = 0;
 #if defined(__x86_64__)
@@ -229,7 +245,7 @@ __attribute__((always_inline)) inline void encode(const unsigned char *&in_pos,
         const size_t room = (size_t)(out_end - out);
         if (room == 0 || in == in_end)
             break;
-        const size_t max = room >= 2 * FAST_BLOCK ? FAST_BLOCK : room >= 2 ? room / 2 : 1;
+        const size_t max = room >= 2 * block ? block : room >= 2 ? room / 2 : 1;
         size_t count = 0;
         const size_t read = source::template lookup<P>(in, in_end, codes, max, &count);
         if (count > 0 && room < 2 && codes[0] > 0xFF)
@@ -238,6 +254,7 @@ __attribute__((always_inline)) inline void encode(const unsigned char *&in_pos,
         in += read;
         if (count < max)
             break;
+        block = block < FAST_BLOCK ? 2 * block : FAST_BLOCK;
     }
     in_pos = in;
     out_pos = out;
