@@ -80,10 +80,66 @@ inline uint32_t flat_code(uint32_t cp)
  * stopping before the first that is not plain; it returns the bytes those
  * took and sets *count. Fewer than max codes means the run ends there. */
 
+/* Whether any of the n code points at cps is above U+FFFF or any of their
+ * n codes is zero: the plain form, then the vector ones. */
+inline bool any_to_check_scalar(const uint32_t *cps, const uint16_t *codes, size_t n)
+{
+    bool bad = false;
+    for (size_t k = 0; k < n; k++)
+        bad |= codes[k] == 0 || cps[k] > 0xFFFF;
+    return bad;
+}
+
+#if defined(__x86_64__)
+ICV_AVX2 inline bool any_to_check_avx2(const uint32_t *cps, const uint16_t *codes, size_t n)
+{
+    __m256i zero = _mm256_setzero_si256(), all = _mm256_setzero_si256();
+    size_t k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const __m256i c = _mm256_loadu_si256((const __m256i *)(codes + k));
+        zero = _mm256_or_si256(zero, _mm256_cmpeq_epi16(c, _mm256_setzero_si256()));
+        all = _mm256_or_si256(all,
+                              _mm256_or_si256(_mm256_loadu_si256((const __m256i *)(cps + k)),
+                                              _mm256_loadu_si256((const __m256i *)(cps + k + 8))));
+    }
+    return !_mm256_testz_si256(zero, zero) ||
+           !_mm256_testz_si256(all, _mm256_set1_epi32(~0xFFFF)) ||
+           any_to_check_scalar(cps + k, codes + k, n - k);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2"))) inline bool
+any_to_check_avx512(const uint32_t *cps, const uint16_t *codes, size_t n)
+{
+    __mmask32 bad = 0;
+    for (size_t k = 0; k < n; k += 32) {
+        const __mmask32 lanes = n - k >= 32 ? ~(__mmask32)0 : ((__mmask32)1 << (n - k)) - 1;
+        const __m512i c = _mm512_maskz_loadu_epi16(lanes, codes + k);
+        const __m512i lo = _mm512_maskz_loadu_epi32((__mmask16)lanes, cps + k);
+        const __m512i hi = _mm512_maskz_loadu_epi32((__mmask16)(lanes >> 16), cps + k + 16);
+        bad |= _mm512_mask_cmpeq_epi16_mask(lanes, c, _mm512_setzero_si512()) |
+               _mm512_test_epi32_mask(_mm512_or_si512(lo, hi), _mm512_set1_epi32(~0xFFFF));
+    }
+    return bad != 0;
+}
+#endif
+
+template <fast_passes P>
+inline bool any_to_check(const uint32_t *cps, const uint16_t *codes, size_t n)
+{
+#if defined(__x86_64__)
+    if constexpr (P == FAST_PASSES_AVX512)
+        return any_to_check_avx512(cps, codes, n);
+    if constexpr (P == FAST_PASSES_AVX2)
+        return any_to_check_avx2(cps, codes, n);
+#endif
+    return any_to_check_scalar(cps, codes, n);
+}
+
 /* Code points by the UTF-8 transcoder of the passes' form, then the table:
- * every code point of the block looked up without a branch (a branch per
- * character on whether it is plain costs twice the loads here), and only
- * where one came out zero, the first such sought. */
+ * every code point of the block looked up by its low 16 bits without a
+ * branch (a branch per character on whether it is plain costs twice the
+ * loads here), then checked at once, and only where one is above U+FFFF or
+ * came out zero, the first such sought. */
 struct utf8_source {
     static constexpr size_t width = 1;
     static constexpr utf_byte_order order = utf_byte_order::big;
@@ -94,22 +150,20 @@ struct utf8_source {
         uint32_t cps[FAST_BLOCK];
         size_t read = 0;
         const size_t n = utf8_transcoder_for(P).decode(in, (size_t)(end - in), cps, max, &read);
-        unsigned zero = 0;
-        for (size_t k = 0; k < n; k++) {
-            // Entry 0 (NUL) is zero: above U+FFFF reads it.
-            const uint32_t cp = cps[k];
-            const uint32_t code = big5hk2008_fast_encode_bmp[cp < 0x10000 ? cp : 0];
-            codes[k] = (uint16_t)code;
-            zero |= code == 0;
-        }
-        if (!zero) {
+        for (size_t k = 0; k < n; k++)
+            codes[k] = big5hk2008_fast_encode_bmp[cps[k] & 0xFFFF];
+        if (!any_to_check<P>(cps, codes, n)) {
             *count = n;
             return read;
         }
         size_t k = 0;
         for (;;) {
-            while (k < n && codes[k] != 0)
-                k++;
+            for (; k < n; k++) {
+                const uint32_t code = flat_code(cps[k]);
+                if (code == 0)
+                    break;
+                codes[k] = (uint16_t)code;
+            }
             if (k == n || cps[k] < 0x10000)
                 break;
             const uint32_t code = fast_encode_supplementary(cps[k]);
