@@ -110,16 +110,25 @@ ICV_AVX2 inline bool any_to_check_avx2(const uint32_t *cps, const uint16_t *code
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2"))) inline bool
 any_to_check_avx512(const uint32_t *cps, const uint16_t *codes, size_t n)
 {
-    __mmask32 bad = 0;
-    for (size_t k = 0; k < n; k += 32) {
-        const __mmask32 lanes = n - k >= 32 ? ~(__mmask32)0 : ((__mmask32)1 << (n - k)) - 1;
-        const __m512i c = _mm512_maskz_loadu_epi16(lanes, codes + k);
-        const __m512i lo = _mm512_maskz_loadu_epi32((__mmask16)lanes, cps + k);
-        const __m512i hi = _mm512_maskz_loadu_epi32((__mmask16)(lanes >> 16), cps + k + 16);
-        bad |= _mm512_mask_cmpeq_epi16_mask(lanes, c, _mm512_setzero_si512()) |
-               _mm512_test_epi32_mask(_mm512_or_si512(lo, hi), _mm512_set1_epi32(~0xFFFF));
+    // The least code and the bits of all code points, then the last part
+    // group by masked loads (its missing codes read as FFFF).
+    __m512i least = _mm512_set1_epi16(-1), all = _mm512_setzero_si512();
+    size_t k = 0;
+    for (; k + 32 <= n; k += 32) {
+        least = _mm512_min_epu16(least, _mm512_loadu_si512(codes + k));
+        all = _mm512_ternarylogic_epi32(all, _mm512_loadu_si512(cps + k),
+                                        _mm512_loadu_si512(cps + k + 16), 0xFE);
     }
-    return bad != 0;
+    if (k < n) {
+        const __mmask32 lanes = ((__mmask32)1 << (n - k)) - 1;
+        least = _mm512_min_epu16(least,
+                                 _mm512_mask_loadu_epi16(_mm512_set1_epi16(-1), lanes, codes + k));
+        all = _mm512_ternarylogic_epi32(
+            all, _mm512_maskz_loadu_epi32((__mmask16)lanes, cps + k),
+            _mm512_maskz_loadu_epi32((__mmask16)(lanes >> 16), cps + k + 16), 0xFE);
+    }
+    return _mm512_cmpeq_epi16_mask(least, _mm512_setzero_si512()) != 0 ||
+           _mm512_test_epi32_mask(all, _mm512_set1_epi32(~0xFFFF)) != 0;
 }
 #endif
 
