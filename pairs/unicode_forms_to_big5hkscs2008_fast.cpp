@@ -159,8 +159,13 @@ struct utf8_source {
         uint32_t cps[FAST_BLOCK];
         size_t read = 0;
         const size_t n = utf8_transcoder_for(P).decode(in, (size_t)(end - in), cps, max, &read);
-        for (size_t k = 0; k < n; k++)
-            codes[k] = big5hk2008_fast_encode_bmp[cps[k] & 0xFFFF];
+        size_t j = 0;
+        for (; j + 8 <= n; j += 8) { // eight at a time: fewer steps of the loop itself
+            for (size_t u = 0; u < 8; u++)
+                codes[j + u] = big5hk2008_fast_encode_bmp[cps[j + u] & 0xFFFF];
+        }
+        for (; j < n; j++)
+            codes[j] = big5hk2008_fast_encode_bmp[cps[j] & 0xFFFF];
         if (!any_to_check<P>(cps, codes, n)) {
             *count = n;
             return read;
