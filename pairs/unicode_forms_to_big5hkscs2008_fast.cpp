@@ -36,8 +36,12 @@ namespace
 {
 
 /* Most characters per block of the passes: the codes of a block are
- * looked up into a buffer of this many, then packed at once. */
-constexpr size_t FAST_BLOCK = 256;
+ * looked up into a buffer of this many, then packed at once. The first block
+ * of a run is smaller and each next one twice the last, up to that: long
+ * blocks save the transcoder's start-up, short ones the work on characters
+ * past one that ends the run, which text that keeps ending it would repeat. */
+constexpr size_t FAST_BLOCK = 1024;
+constexpr size_t FAST_FIRST_BLOCK = 64;
 
 /* The W-byte unit of order O at p in one load (GCC does not merge the byte
  * loads of load_code_unit into one here). */
@@ -76,7 +80,75 @@ inline uint32_t flat_code(uint32_t cp)
  * stopping before the first that is not plain; it returns the bytes those
  * took and sets *count. Fewer than max codes means the run ends there. */
 
-/* Code points by the UTF-8 transcoder of the passes' form, then the table. */
+/* Whether any of the n code points at cps is above U+FFFF or any of their
+ * n codes is zero: the plain form, then the vector ones. */
+inline bool any_to_check_scalar(const uint32_t *cps, const uint16_t *codes, size_t n)
+{
+    bool bad = false;
+    for (size_t k = 0; k < n; k++)
+        bad |= codes[k] == 0 || cps[k] > 0xFFFF;
+    return bad;
+}
+
+#if defined(__x86_64__)
+ICV_AVX2 inline bool any_to_check_avx2(const uint32_t *cps, const uint16_t *codes, size_t n)
+{
+    __m256i zero = _mm256_setzero_si256(), all = _mm256_setzero_si256();
+    size_t k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const __m256i c = _mm256_loadu_si256((const __m256i *)(codes + k));
+        zero = _mm256_or_si256(zero, _mm256_cmpeq_epi16(c, _mm256_setzero_si256()));
+        all = _mm256_or_si256(all,
+                              _mm256_or_si256(_mm256_loadu_si256((const __m256i *)(cps + k)),
+                                              _mm256_loadu_si256((const __m256i *)(cps + k + 8))));
+    }
+    return !_mm256_testz_si256(zero, zero) ||
+           !_mm256_testz_si256(all, _mm256_set1_epi32(~0xFFFF)) ||
+           any_to_check_scalar(cps + k, codes + k, n - k);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2"))) inline bool
+any_to_check_avx512(const uint32_t *cps, const uint16_t *codes, size_t n)
+{
+    // The least code and the bits of all code points, then the last part
+    // group by masked loads (its missing codes read as FFFF).
+    __m512i least = _mm512_set1_epi16(-1), all = _mm512_setzero_si512();
+    size_t k = 0;
+    for (; k + 32 <= n; k += 32) {
+        least = _mm512_min_epu16(least, _mm512_loadu_si512(codes + k));
+        all = _mm512_ternarylogic_epi32(all, _mm512_loadu_si512(cps + k),
+                                        _mm512_loadu_si512(cps + k + 16), 0xFE);
+    }
+    if (k < n) {
+        const __mmask32 lanes = ((__mmask32)1 << (n - k)) - 1;
+        least = _mm512_min_epu16(least,
+                                 _mm512_mask_loadu_epi16(_mm512_set1_epi16(-1), lanes, codes + k));
+        all = _mm512_ternarylogic_epi32(
+            all, _mm512_maskz_loadu_epi32((__mmask16)lanes, cps + k),
+            _mm512_maskz_loadu_epi32((__mmask16)(lanes >> 16), cps + k + 16), 0xFE);
+    }
+    return _mm512_cmpeq_epi16_mask(least, _mm512_setzero_si512()) != 0 ||
+           _mm512_test_epi32_mask(all, _mm512_set1_epi32(~0xFFFF)) != 0;
+}
+#endif
+
+template <fast_passes P>
+inline bool any_to_check(const uint32_t *cps, const uint16_t *codes, size_t n)
+{
+#if defined(__x86_64__)
+    if constexpr (P == FAST_PASSES_AVX512)
+        return any_to_check_avx512(cps, codes, n);
+    if constexpr (P == FAST_PASSES_AVX2)
+        return any_to_check_avx2(cps, codes, n);
+#endif
+    return any_to_check_scalar(cps, codes, n);
+}
+
+/* Code points by the UTF-8 transcoder of the passes' form, then the table:
+ * every code point of the block looked up by its low 16 bits without a
+ * branch (a branch per character on whether it is plain costs twice the
+ * loads here), then checked at once, and only where one is above U+FFFF or
+ * came out zero, the first such sought. */
 struct utf8_source {
     static constexpr size_t width = 1;
     static constexpr utf_byte_order order = utf_byte_order::big;
@@ -87,6 +159,17 @@ struct utf8_source {
         uint32_t cps[FAST_BLOCK];
         size_t read = 0;
         const size_t n = utf8_transcoder_for(P).decode(in, (size_t)(end - in), cps, max, &read);
+        size_t j = 0;
+        for (; j + 8 <= n; j += 8) { // eight at a time: fewer steps of the loop itself
+            for (size_t u = 0; u < 8; u++)
+                codes[j + u] = big5hk2008_fast_encode_bmp[cps[j + u] & 0xFFFF];
+        }
+        for (; j < n; j++)
+            codes[j] = big5hk2008_fast_encode_bmp[cps[j] & 0xFFFF];
+        if (!any_to_check<P>(cps, codes, n)) {
+            *count = n;
+            return read;
+        }
         size_t k = 0;
         for (;;) {
             for (; k < n; k++) {
@@ -214,6 +297,7 @@ __attribute__((always_inline)) inline void encode(const unsigned char *&in_pos,
     unsigned char *out = out_pos;
     constexpr size_t W = source::width;
     uint16_t codes[FAST_BLOCK];
+    size_t block = FAST_FIRST_BLOCK;
     while (in < in_end) {
         size_t run = 0;
 #if defined(__x86_64__)
@@ -229,7 +313,7 @@ __attribute__((always_inline)) inline void encode(const unsigned char *&in_pos,
         const size_t room = (size_t)(out_end - out);
         if (room == 0 || in == in_end)
             break;
-        const size_t max = room >= 2 * FAST_BLOCK ? FAST_BLOCK : room >= 2 ? room / 2 : 1;
+        const size_t max = room >= 2 * block ? block : room >= 2 ? room / 2 : 1;
         size_t count = 0;
         const size_t read = source::template lookup<P>(in, in_end, codes, max, &count);
         if (count > 0 && room < 2 && codes[0] > 0xFF)
@@ -238,6 +322,7 @@ __attribute__((always_inline)) inline void encode(const unsigned char *&in_pos,
         in += read;
         if (count < max)
             break;
+        block = block < FAST_BLOCK ? 2 * block : FAST_BLOCK;
     }
     in_pos = in;
     out_pos = out;
