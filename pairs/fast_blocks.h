@@ -76,9 +76,6 @@ inline bool begins_ascii_block(const unsigned char *in, const unsigned char *end
 }
 
 #if defined(__x86_64__)
-#define ICV_AVX2 __attribute__((target("avx2")))
-// The extensions of the AVX-512 block passes (pairs/fast_kernel.h).
-#define ICV_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2")))
 
 /* -1 in each byte that is NUL or not ASCII. */
 ICV_AVX2 inline __m256i stop_bytes(__m256i v)

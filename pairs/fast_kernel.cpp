@@ -47,22 +47,36 @@ find_kernel default_search()
     return FIND_KERNEL_SCALAR;
 }
 
-/* The block passes that go with a search kernel. */
+/* Whether the CPU has what ICV_AVX2 names (pairs/fast_kernel.h). */
+bool has_avx2_passes()
+{
+#if defined(__x86_64__)
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("popcnt");
+#else
+    return false;
+#endif
+}
+
+/* The block passes that go with a search kernel: the vector ones where the
+ * CPU has each instruction ICV_AVX2 and ICV_AVX512 name. */
 fast_passes passes_with(find_kernel search)
 {
-    switch (search) {
-    case FIND_KERNEL_SCALAR:
+    if (search == FIND_KERNEL_SCALAR || !has_avx2_passes())
         return FAST_PASSES_SCALAR;
+    switch (search) {
     case FIND_KERNEL_AVX512:
     case FIND_KERNEL_AVX512_GATHER:
     case FIND_KERNEL_AVX512_WIDE:
 #if defined(__x86_64__)
-        if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-            __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2"))
+        if (has_avx2_passes() && __builtin_cpu_supports("avx512f") &&
+            __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+            __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+            __builtin_cpu_supports("bmi2"))
             return FAST_PASSES_AVX512;
 #endif
         return FAST_PASSES_AVX2;
-    default: // every other kernel has AVX2
+    default:
         return FAST_PASSES_AVX2;
     }
 }

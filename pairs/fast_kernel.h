@@ -15,6 +15,17 @@ find_kernel find_kernel_in_use(void);
  * passes may use AVX512F, BW, VL, VBMI and VBMI2. */
 enum fast_passes { FAST_PASSES_SCALAR, FAST_PASSES_AVX2, FAST_PASSES_AVX512 };
 
+#if defined(__x86_64__)
+/* The instructions the vector forms of the block passes may use, each a
+ * superset of the one before, so that a pass inlines the helpers of a
+ * plainer form; passes_with (pairs/fast_kernel.cpp) checks the CPU for the
+ * same lists. */
+#define ICV_AVX2 __attribute__((target("avx2,bmi,popcnt")))
+#define ICV_AVX512                                                                                 \
+    __attribute__((target("avx2,bmi,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,"      \
+                          "bmi2")))
+#endif
+
 /* The form the block passes run in. */
 fast_passes fast_passes_in_use(void);
 

@@ -20,6 +20,8 @@
 #include <immintrin.h>
 #endif
 
+#include "pairs/fast_kernel.h"
+
 namespace
 {
 
@@ -71,8 +73,7 @@ constexpr code_packing make_code_packing()
 }
 inline constexpr code_packing CODE_PACKING = make_code_packing();
 
-__attribute__((target("avx2"))) inline size_t pack_codes_avx2(const uint16_t *codes, size_t n,
-                                                              unsigned char *out)
+ICV_AVX2 inline size_t pack_codes_avx2(const uint16_t *codes, size_t n, unsigned char *out)
 {
     size_t o = 0;
     for (size_t k = 0; k < n; k += FAST_PACK_GROUP) {
@@ -106,8 +107,7 @@ __attribute__((target("avx2"))) inline size_t pack_codes_avx2(const uint16_t *co
     return o;
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2"))) inline size_t
-pack_codes_avx512(const uint16_t *codes, size_t n, unsigned char *out)
+ICV_AVX512 inline size_t pack_codes_avx512(const uint16_t *codes, size_t n, unsigned char *out)
 {
     const __m512i high_first = _mm512_set_epi64(
         0x0E0F0C0D0A0B0809, 0x0607040502030001, 0x0E0F0C0D0A0B0809, 0x0607040502030001,

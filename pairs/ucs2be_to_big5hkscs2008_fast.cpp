@@ -312,8 +312,7 @@ struct unit_lanes {
     unsigned lookup;
 };
 
-__attribute__((target("avx2,popcnt"), always_inline)) inline unit_lanes
-load_units(const unsigned char *in)
+ICV_AVX2 __attribute__((always_inline)) inline unit_lanes load_units(const unsigned char *in)
 {
     const __m128i swap = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
     unit_lanes l;
@@ -325,8 +324,7 @@ load_units(const unsigned char *in)
 }
 
 /* collect_keys; writes up to SLACK keys past the count. */
-__attribute__((target("avx2,popcnt"))) size_t collect_keys_simd(const unsigned char *in,
-                                                                size_t count, uint32_t *keys)
+ICV_AVX2 size_t collect_keys_simd(const unsigned char *in, size_t count, uint32_t *keys)
 {
     size_t n = 0, i = 0;
     for (; count - i >= 8; i += 8) {
@@ -343,9 +341,9 @@ __attribute__((target("avx2,popcnt"))) size_t collect_keys_simd(const unsigned c
 /* commit_all; reads up to SLACK codes past the last used. A group's 16-byte
  * store may reach beyond its own output, which later groups overwrite: the
  * groups stop while 16 bytes remain, and commit_all writes the rest. */
-__attribute__((target("avx2,popcnt"))) unsigned char *
-commit_all_simd(const unsigned char *in, size_t count, const uint16_t *codes, unsigned char *out,
-                const unsigned char *out_end)
+ICV_AVX2 unsigned char *commit_all_simd(const unsigned char *in, size_t count,
+                                        const uint16_t *codes, unsigned char *out,
+                                        const unsigned char *out_end)
 {
     size_t i = 0, k = 0;
     for (; count - i >= 8 && out_end - out >= 16; i += 8) {
@@ -365,10 +363,10 @@ commit_all_simd(const unsigned char *in, size_t count, const uint16_t *codes, un
     return commit_all(in + 2 * i, count - i, codes + k, out);
 }
 
-/* The vector passes also count bits. */
+/* The vector passes (they also count bits: ICV_AVX2 has POPCNT). */
 bool cpu_has_simd_passes()
 {
-    return vector_passes_in_use() && __builtin_cpu_supports("popcnt");
+    return vector_passes_in_use();
 }
 
 /*
@@ -382,24 +380,22 @@ bool cpu_has_simd_passes()
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-#define ICV_AVX512_PASSES                                                                          \
-    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt")))
 
 constexpr size_t WIDE_UNITS = 32;
 
-ICV_AVX512_PASSES inline __m512i load_units32(const unsigned char *in)
+ICV_AVX512 inline __m512i load_units32(const unsigned char *in)
 {
     const __m512i v = _mm512_loadu_si512((const void *)in);
     return _mm512_shldi_epi16(v, v, 8); // big-endian units to lane order
 }
 
-ICV_AVX512_PASSES inline __mmask32 lookup_lanes(__m512i units)
+ICV_AVX512 inline __mmask32 lookup_lanes(__m512i units)
 {
     return _mm512_cmpge_epu16_mask(units, _mm512_set1_epi16(0x80));
 }
 
 /* is_stop for 32 units in lane order. */
-ICV_AVX512_PASSES inline __mmask32 stop_lanes32(__m512i u, __mmask32 composing, __mmask32 nul_stops)
+ICV_AVX512 inline __mmask32 stop_lanes32(__m512i u, __mmask32 composing, __mmask32 nul_stops)
 {
     __mmask32 stop = _mm512_cmpeq_epi16_mask(u, _mm512_set1_epi16((short)0xFEFF)) |
                      _mm512_cmpge_epu16_mask(u, _mm512_set1_epi16((short)0xFFFE)) |
@@ -415,9 +411,8 @@ ICV_AVX512_PASSES inline __mmask32 stop_lanes32(__m512i u, __mmask32 composing, 
 /* plain_run and collect_keys in one sweep: *count gets the number of units
  * before the first stop in in[0 .. units); returns the number of their keys,
  * written to keys with up to WIDE_UNITS more past them. */
-ICV_AVX512_PASSES size_t collect_plain_keys_avx512(const unsigned char *in, size_t units,
-                                                   bool composing, bool nul_stops, uint32_t *keys,
-                                                   size_t *count)
+ICV_AVX512 size_t collect_plain_keys_avx512(const unsigned char *in, size_t units, bool composing,
+                                            bool nul_stops, uint32_t *keys, size_t *count)
 {
     const __mmask32 comp = composing ? ~(__mmask32)0 : 0, nul = nul_stops ? ~(__mmask32)0 : 0;
     size_t i = 0, n = 0;
@@ -452,8 +447,8 @@ inline uint64_t low_bits(size_t n) // n <= 64
 }
 
 template <bool EXACT>
-ICV_AVX512_PASSES inline size_t commit_group32(const unsigned char *in, size_t units,
-                                               const uint16_t *codes, unsigned char *out)
+ICV_AVX512 inline size_t commit_group32(const unsigned char *in, size_t units,
+                                        const uint16_t *codes, unsigned char *out)
 {
     const __mmask32 lanes = EXACT ? (__mmask32)low_bits(units) : ~(__mmask32)0;
     const __m512i v = EXACT ? _mm512_maskz_loadu_epi16(lanes, in) : _mm512_loadu_si512(in);
@@ -474,9 +469,9 @@ ICV_AVX512_PASSES inline size_t commit_group32(const unsigned char *in, size_t u
 
 /* commit_all: groups write 64 bytes while that much room is left (later
  * groups overwrite what lands beyond their own output), then exactly. */
-ICV_AVX512_PASSES unsigned char *commit_all_avx512(const unsigned char *in, size_t count,
-                                                   const uint16_t *codes, unsigned char *out,
-                                                   const unsigned char *out_end)
+ICV_AVX512 unsigned char *commit_all_avx512(const unsigned char *in, size_t count,
+                                            const uint16_t *codes, unsigned char *out,
+                                            const unsigned char *out_end)
 {
     size_t i = 0, k = 0;
     for (; count - i >= WIDE_UNITS && out_end - out >= 64; i += WIDE_UNITS) {
@@ -492,7 +487,7 @@ ICV_AVX512_PASSES unsigned char *commit_all_avx512(const unsigned char *in, size
     }
     return out;
 }
-#undef ICV_AVX512_PASSES
+#undef ICV_AVX512
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif

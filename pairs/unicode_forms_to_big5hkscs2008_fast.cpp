@@ -107,8 +107,7 @@ ICV_AVX2 inline bool any_to_check_avx2(const uint32_t *cps, const uint16_t *code
            any_to_check_scalar(cps + k, codes + k, n - k);
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2"))) inline bool
-any_to_check_avx512(const uint32_t *cps, const uint16_t *codes, size_t n)
+ICV_AVX512 inline bool any_to_check_avx512(const uint32_t *cps, const uint16_t *codes, size_t n)
 {
     // The least code and the bits of all code points, then the last part
     // group by masked loads (its missing codes read as FFFF).
@@ -344,9 +343,8 @@ ICV_AVX2 void encode_avx2(const unsigned char *&in, const unsigned char *in_end,
 }
 
 template <class source>
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2"))) void
-encode_avx512(const unsigned char *&in, const unsigned char *in_end, unsigned char *&out,
-              unsigned char *out_end)
+ICV_AVX512 void encode_avx512(const unsigned char *&in, const unsigned char *in_end,
+                              unsigned char *&out, unsigned char *out_end)
 {
     encode<source, FAST_PASSES_AVX512>(in, in_end, out, out_end);
 }

@@ -169,36 +169,34 @@ inline window_plan plan_window(const chunk_classes &c, uint64_t carried, uint64_
     return w;
 }
 
-#define ICV_UTF8_AVX2 __attribute__((target("avx2,bmi,popcnt")))
-
 /* The masks of 32 bytes, one of the two halves of a chunk. */
 struct half_classes {
     uint32_t trail, two_plus, three_plus, rare;
 };
 
-ICV_UTF8_AVX2 inline uint32_t mask_of(__m256i m)
+ICV_AVX2 inline uint32_t mask_of(__m256i m)
 {
     return (uint32_t)_mm256_movemask_epi8(m);
 }
 
 /* The bytes equal to b, from b up and (as signed bytes, so only among
  * 80..FF) below b. */
-ICV_UTF8_AVX2 inline uint32_t equal(__m256i x, int b)
+ICV_AVX2 inline uint32_t equal(__m256i x, int b)
 {
     return mask_of(_mm256_cmpeq_epi8(x, _mm256_set1_epi8((char)b)));
 }
 
-ICV_UTF8_AVX2 inline uint32_t at_least(__m256i x, int b)
+ICV_AVX2 inline uint32_t at_least(__m256i x, int b)
 {
     return mask_of(_mm256_cmpeq_epi8(_mm256_max_epu8(x, _mm256_set1_epi8((char)b)), x));
 }
 
-ICV_UTF8_AVX2 inline uint32_t trail_below(__m256i x, int b)
+ICV_AVX2 inline uint32_t trail_below(__m256i x, int b)
 {
     return mask_of(_mm256_cmpgt_epi8(_mm256_set1_epi8((char)b), x));
 }
 
-ICV_UTF8_AVX2 inline half_classes classes_avx2(__m256i x)
+ICV_AVX2 inline half_classes classes_avx2(__m256i x)
 {
     const __m256i c0_c1 =
         _mm256_cmpeq_epi8(_mm256_and_si256(x, _mm256_set1_epi8(-2)), _mm256_set1_epi8((char)0xC0));
@@ -211,7 +209,7 @@ ICV_UTF8_AVX2 inline half_classes classes_avx2(__m256i x)
 
 /* The masks that only matter where a chunk has one of the rare bytes (C0,
  * C1, E0, ED, F0..FF). */
-ICV_UTF8_AVX2 inline void rare_classes_avx2(__m256i x, unsigned shift, chunk_classes *c)
+ICV_AVX2 inline void rare_classes_avx2(__m256i x, unsigned shift, chunk_classes *c)
 {
     c->four |= (uint64_t)at_least(x, 0xF0) << shift;
     c->bad_lead |= (uint64_t)(equal(x, 0xC0) | equal(x, 0xC1) | at_least(x, 0xF5)) << shift;
@@ -223,7 +221,7 @@ ICV_UTF8_AVX2 inline void rare_classes_avx2(__m256i x, unsigned shift, chunk_cla
     c->below_90 |= (uint64_t)trail_below(x, 0x90) << shift;
 }
 
-ICV_UTF8_AVX2 inline int load32(const unsigned char *p)
+ICV_AVX2 inline int load32(const unsigned char *p)
 {
     int x;
     memcpy(&x, p, 4);
@@ -232,7 +230,7 @@ ICV_UTF8_AVX2 inline int load32(const unsigned char *p)
 
 /* The four bytes from the lowest lead of *leads, which it takes off (past
  * the last lead, bytes 64..67). */
-ICV_UTF8_AVX2 inline int take_lead(const unsigned char *chunk, uint64_t *leads)
+ICV_AVX2 inline int take_lead(const unsigned char *chunk, uint64_t *leads)
 {
     const int x = load32(chunk + _tzcnt_u64(*leads));
     *leads = _blsr_u64(*leads);
@@ -245,7 +243,7 @@ ICV_UTF8_AVX2 inline int take_lead(const unsigned char *chunk, uint64_t *leads)
  * pairs into 24, the lead's own bits above the trails') and moved down by
  * the length the lead gives. Takes their leads off *leads; reads at most 68
  * bytes of the chunk. */
-ICV_UTF8_AVX2 inline __m256i code_points_avx2(const unsigned char *chunk, uint64_t *leads)
+ICV_AVX2 inline __m256i code_points_avx2(const unsigned char *chunk, uint64_t *leads)
 {
     // Inserted one by one: eight stores read back as a vector would wait
     // for the stores to retire.
@@ -281,8 +279,8 @@ ICV_UTF8_AVX2 inline __m256i code_points_avx2(const unsigned char *chunk, uint64
  * are left (each character is read four bytes at a time from its lead, the
  * leads past the last from byte 64); the plain form does the rest, from
  * the first window that is not well formed (and stops in it) or the end. */
-ICV_UTF8_AVX2 size_t decode_avx2(const unsigned char *in, size_t len, uint32_t *cps, size_t max,
-                                 size_t *read)
+ICV_AVX2 size_t decode_avx2(const unsigned char *in, size_t len, uint32_t *cps, size_t max,
+                            size_t *read)
 {
     size_t at = 0, n = 0, i;
     uint64_t carried = 0; // the trail bytes that begin the window, of a character before it
@@ -375,7 +373,7 @@ constexpr std::array<packing, 256> PACKINGS = make_packings();
  * A code point of length L is moved up by 6 * (4 - L) bits so that all are
  * cut as four-byte characters, then marked with its lead's and trails' high
  * bits. */
-ICV_UTF8_AVX2 inline __m256i utf8_lanes_avx2(__m256i cp, __m256i *length_less_one)
+ICV_AVX2 inline __m256i utf8_lanes_avx2(__m256i cp, __m256i *length_less_one)
 {
     const __m256i minus_longer =
         _mm256_add_epi32(_mm256_add_epi32(_mm256_cmpgt_epi32(cp, _mm256_set1_epi32(0x7F)),
@@ -398,7 +396,7 @@ ICV_UTF8_AVX2 inline __m256i utf8_lanes_avx2(__m256i cp, __m256i *length_less_on
 
 /* Eight code points to UTF-8 at out: writes 32 bytes, of which the first
  * ones (returned) are the characters'. */
-ICV_UTF8_AVX2 inline size_t encode_eight_avx2(__m256i cp, unsigned char *out)
+ICV_AVX2 inline size_t encode_eight_avx2(__m256i cp, unsigned char *out)
 {
     if (_mm256_testz_si256(cp, _mm256_set1_epi32(~0x7F))) {
         const __m256i words = _mm256_packus_epi32(cp, cp);
@@ -430,8 +428,8 @@ ICV_UTF8_AVX2 inline size_t encode_eight_avx2(__m256i cp, unsigned char *out)
  * staging buffer, of which only the characters' bytes are copied out: a
  * store past them would write beyond the output; the plain form does the
  * rest. */
-ICV_UTF8_AVX2 size_t encode_avx2(const uint32_t *cps, size_t n, unsigned char *out, size_t room,
-                                 size_t *written)
+ICV_AVX2 size_t encode_avx2(const uint32_t *cps, size_t n, unsigned char *out, size_t room,
+                            size_t *written)
 {
     size_t k = 0, o = 0;
     while (n - k >= 32 && room - o >= 32) {
@@ -476,21 +474,18 @@ ICV_UTF8_AVX2 size_t encode_avx2(const uint32_t *cps, size_t n, unsigned char *o
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-#define ICV_UTF8_AVX512                                                                            \
-    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
-
 /* The bytes equal to b and those from b up. */
-ICV_UTF8_AVX512 inline uint64_t equal(__m512i x, int b)
+ICV_AVX512 inline uint64_t equal(__m512i x, int b)
 {
     return _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8((char)b));
 }
 
-ICV_UTF8_AVX512 inline uint64_t at_least(__m512i x, int b)
+ICV_AVX512 inline uint64_t at_least(__m512i x, int b)
 {
     return _mm512_cmpge_epu8_mask(x, _mm512_set1_epi8((char)b));
 }
 
-ICV_UTF8_AVX512 inline chunk_classes classes_avx512(__m512i x)
+ICV_AVX512 inline chunk_classes classes_avx512(__m512i x)
 {
     const uint64_t trail = _mm512_cmplt_epi8_mask(x, _mm512_set1_epi8((char)0xC0));
     const uint64_t two_plus = at_least(x, 0xC0);
@@ -518,8 +513,8 @@ ICV_UTF8_AVX512 inline chunk_classes classes_avx512(__m512i x)
  * characters end), the lead highest, assembled as a four-byte character
  * (bytes pair into 12 bits, pairs into 24, the lead's own bits above the
  * trails') and moved down by the length the lead gives. */
-ICV_UTF8_AVX512 inline __m512i code_points_avx512(__m512i window, __m512i next,
-                                                  __m512i lead_offsets, int group)
+ICV_AVX512 inline __m512i code_points_avx512(__m512i window, __m512i next, __m512i lead_offsets,
+                                             int group)
 {
     const __m512i spread = _mm512_add_epi8(
         _mm512_set1_epi8((char)(16 * group)),
@@ -543,7 +538,7 @@ ICV_UTF8_AVX512 inline __m512i code_points_avx512(__m512i window, __m512i next,
 
 /* The 64 bytes at in of which avail are the input's; the others read as
  * zeros, by a masked load that touches nothing past the input. */
-ICV_UTF8_AVX512 inline __m512i load_window(const unsigned char *in, size_t avail)
+ICV_AVX512 inline __m512i load_window(const unsigned char *in, size_t avail)
 {
     if (avail >= 64)
         return _mm512_loadu_si512(in);
@@ -554,8 +549,8 @@ ICV_UTF8_AVX512 inline __m512i load_window(const unsigned char *in, size_t avail
  * that start in it, their last bytes read from the next window, so that no
  * window waits for where the one before ended. A window that is not well
  * formed goes to the plain form, which stops in it. */
-ICV_UTF8_AVX512 size_t decode_avx512(const unsigned char *in, size_t len, uint32_t *cps, size_t max,
-                                     size_t *read)
+ICV_AVX512 size_t decode_avx512(const unsigned char *in, size_t len, uint32_t *cps, size_t max,
+                                size_t *read)
 {
     const __m512i offsets = _mm512_set_epi8(
         63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
@@ -613,7 +608,7 @@ ICV_UTF8_AVX512 size_t decode_avx512(const unsigned char *in, size_t len, uint32
 
 /* As utf8_lanes_avx2, sixteen code points (the same layout, the bytes cut
  * apart another way). */
-ICV_UTF8_AVX512 inline __m512i utf8_lanes_avx512(__m512i cp)
+ICV_AVX512 inline __m512i utf8_lanes_avx512(__m512i cp)
 {
     const __mmask16 two = _mm512_cmpgt_epu32_mask(cp, _mm512_set1_epi32(0x7F));
     const __mmask16 three = _mm512_cmpgt_epu32_mask(cp, _mm512_set1_epi32(0x7FF));
@@ -635,8 +630,8 @@ ICV_UTF8_AVX512 inline __m512i utf8_lanes_avx512(__m512i cp)
 /* Sixteen code points at a time, the last of them read by a masked load, their
  * bytes packed and stored by masks; a block whose bytes do not fit goes to
  * the plain form, which stops in it. */
-ICV_UTF8_AVX512 size_t encode_avx512(const uint32_t *cps, size_t n, unsigned char *out, size_t room,
-                                     size_t *written)
+ICV_AVX512 size_t encode_avx512(const uint32_t *cps, size_t n, unsigned char *out, size_t room,
+                                size_t *written)
 {
     constexpr uint64_t LEADS = 0x1111111111111111u; // a lane's low byte is always used
     size_t k = 0, o = 0;
