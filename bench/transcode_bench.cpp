@@ -71,20 +71,6 @@ void bm_encode(benchmark::State &state, std::shared_ptr<transcode_input> in, fas
     per_char(state, in->cps.size());
 }
 
-bool cpu_has(fast_passes form)
-{
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (form == FAST_PASSES_AVX2)
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
-    if (form == FAST_PASSES_AVX512)
-        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-               __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-               __builtin_cpu_supports("bmi2");
-#endif
-    return form == FAST_PASSES_SCALAR;
-}
-
 } // namespace
 
 void register_transcode_benchmarks(const std::vector<corpus> &inputs)
@@ -94,7 +80,7 @@ void register_transcode_benchmarks(const std::vector<corpus> &inputs)
     for (const corpus &c : inputs) {
         auto in = input_of(c);
         for (const auto &[form, name] : FORMS) {
-            if (!cpu_has(form))
+            if (!fast_passes_supported(form))
                 continue;
             const std::string suffix = std::string("/") + name + "/" + c.name;
             benchmark::RegisterBenchmark(("Transcode/utf8_to_code_points" + suffix).c_str(),

@@ -183,13 +183,13 @@ ICV_AVX512 inline uint64_t high_bytes_avx512(const unsigned char *in)
 }
 #endif
 
-template <fast_kernel K>
+template <fast_passes K>
 __attribute__((always_inline)) inline uint64_t high_bytes(const unsigned char *in)
 {
 #if defined(__x86_64__)
-    if constexpr (K == fast_kernel::avx512)
+    if constexpr (K == FAST_PASSES_AVX512)
         return high_bytes_avx512(in);
-    if constexpr (K == fast_kernel::avx2)
+    if constexpr (K == FAST_PASSES_AVX2)
         return high_bytes_avx2(in);
 #endif
     return high_bytes_swar(in);
@@ -264,13 +264,13 @@ template <uint32_t limit> ICV_AVX512 inline size_t first_stop_avx512(const uint3
 }
 #endif
 
-template <uint32_t limit, fast_kernel K>
+template <uint32_t limit, fast_passes K>
 __attribute__((always_inline)) inline size_t first_stop(const uint32_t *cps, size_t n)
 {
 #if defined(__x86_64__)
-    if constexpr (K == fast_kernel::avx512)
+    if constexpr (K == FAST_PASSES_AVX512)
         return first_stop_avx512<limit>(cps, n);
-    if constexpr (K == fast_kernel::avx2)
+    if constexpr (K == FAST_PASSES_AVX2)
         return first_stop_avx2<limit>(cps, n);
 #endif
     return first_stop_plain<limit>(cps, n);
@@ -362,14 +362,14 @@ ICV_AVX512 inline size_t read_code_points_avx512(const unsigned char *in, uint64
 /* The code points of the characters that start at the set bits of starts
  * (not 0) among the WINDOW bytes at in (reading WINDOW + 1), 0 for NUL and
  * the codes the table leaves out, into cps; returns how many. */
-template <fast_kernel K>
+template <fast_passes K>
 __attribute__((always_inline)) inline size_t read_code_points(const unsigned char *in,
                                                               uint64_t starts, uint32_t *cps)
 {
 #if defined(__x86_64__)
-    if constexpr (K == fast_kernel::avx512)
+    if constexpr (K == FAST_PASSES_AVX512)
         return read_code_points_avx512(in, starts, cps);
-    if constexpr (K == fast_kernel::avx2) {
+    if constexpr (K == FAST_PASSES_AVX2) {
         split_window w;
         split_avx2(in, w);
         return look_up_starts(w, starts, cps);
@@ -390,7 +390,7 @@ __attribute__((always_inline)) inline size_t read_code_points(const unsigned cha
  * past them. The input must hold WINDOW + 1 bytes, cps WINDOW code points.
  * Where the characters start comes from the window's high bytes, so that
  * each read depends on no earlier one; the stops are found afterwards. */
-template <uint32_t limit, fast_kernel K>
+template <uint32_t limit, fast_passes K>
 __attribute__((always_inline)) inline size_t read_window(const unsigned char *&in, uint32_t *cps,
                                                          bool &stopped)
 {
@@ -446,13 +446,13 @@ inline size_t read_tail(const unsigned char *&in_pos, const unsigned char *in_en
 
 /* Writes the n code points at cps (at most U+FFFF when W is 2) as W-byte
  * units of order O, in the kernel's form. */
-template <size_t W, utf_byte_order O, fast_kernel K>
+template <size_t W, utf_byte_order O, fast_passes K>
 __attribute__((always_inline)) inline void pack(const uint32_t *cps, size_t n, unsigned char *out)
 {
 #if defined(__x86_64__)
-    if constexpr (K == fast_kernel::avx512)
+    if constexpr (K == FAST_PASSES_AVX512)
         return pack_code_points_avx512<W, O>(cps, n, out);
-    if constexpr (K == fast_kernel::avx2)
+    if constexpr (K == FAST_PASSES_AVX2)
         return pack_code_points_avx2<W, O>(cps, n, out);
 #endif
     pack_code_points_plain<W, O>(cps, n, out);
@@ -462,7 +462,7 @@ __attribute__((always_inline)) inline void pack(const uint32_t *cps, size_t n, u
  * ASCII runs many bytes at a time, then batches of table reads packed into
  * the target form, and one character at a time what a batch leaves (a
  * character beyond the batch's forms, the last byte, a stop). */
-template <class target, fast_kernel K>
+template <class target, fast_passes K>
 __attribute__((always_inline)) inline void decode(const unsigned char *&in_pos,
                                                   const unsigned char *in_end,
                                                   unsigned char *&out_pos, unsigned char *out_end)
@@ -476,14 +476,14 @@ __attribute__((always_inline)) inline void decode(const unsigned char *&in_pos,
         if (begins_ascii_block<1, utf_byte_order::big>(in, in_end)) {
             size_t run = 0;
 #if defined(__x86_64__)
-            if constexpr (K != fast_kernel::scalar)
+            if constexpr (K != FAST_PASSES_SCALAR)
                 run = widen_ascii_avx2<W, target::order>(in, (size_t)(in_end - in), out,
                                                          (size_t)(out_end - out) / W);
 #endif
             if constexpr (W == 1)
                 run += copy_ascii_swar(in + run, (size_t)(in_end - in) - run, out + run,
                                        (size_t)(out_end - out) - run);
-            else if constexpr (K == fast_kernel::scalar)
+            else if constexpr (K == FAST_PASSES_SCALAR)
                 run = widen_ascii_swar<W, target::order>(in, (size_t)(in_end - in), out,
                                                          (size_t)(out_end - out) / W);
             in += run, out += W * run;
@@ -538,7 +538,7 @@ template <class target>
 void decode_scalar(const unsigned char *&in, const unsigned char *in_end, unsigned char *&out,
                    unsigned char *out_end)
 {
-    decode<target, fast_kernel::scalar>(in, in_end, out, out_end);
+    decode<target, FAST_PASSES_SCALAR>(in, in_end, out, out_end);
 }
 
 #if defined(__x86_64__)
@@ -546,14 +546,14 @@ template <class target>
 ICV_AVX2 void decode_avx2(const unsigned char *&in, const unsigned char *in_end,
                           unsigned char *&out, unsigned char *out_end)
 {
-    decode<target, fast_kernel::avx2>(in, in_end, out, out_end);
+    decode<target, FAST_PASSES_AVX2>(in, in_end, out, out_end);
 }
 
 template <class target>
 ICV_AVX512 void decode_avx512(const unsigned char *&in, const unsigned char *in_end,
                               unsigned char *&out, unsigned char *out_end)
 {
-    decode<target, fast_kernel::avx512>(in, in_end, out, out_end);
+    decode<target, FAST_PASSES_AVX512>(in, in_end, out, out_end);
 }
 #else
 template <class target> const fast_loop decode_avx2 = decode_scalar<target>;

@@ -1,8 +1,8 @@
 /*
  * What the fast paths between the Unicode forms and Big5-HKSCS:2008 share:
- * the ASCII runs that a kernel moves many units at a time, the offsets of
- * the characters of an eight-character block, and the run of a kernel's
- * loop, in the form (plain, AVX2 or AVX-512) chosen when the library was loaded
+ * the ASCII runs that a kernel moves many units at a time, and the run of a
+ * kernel's loop, in the form (plain, AVX2 or AVX-512) chosen when the library
+ * was loaded
  * (pairs/fast_kernel.cpp).
  */
 #ifndef ICV_PAIRS_FAST_BLOCKS_H
@@ -20,9 +20,6 @@
 #include "icv/generic_iconv.h"
 #include "pairs/fast_kernel.h"
 #include "pairs/fast_path.h"
-
-/* The forms of a kernel's loop. */
-enum class fast_kernel { scalar, avx2, avx512 };
 
 namespace
 {
@@ -179,26 +176,6 @@ ICV_AVX2 size_t widen_ascii_avx2(const unsigned char *in, size_t len, unsigned c
     return done;
 }
 
-/* The offsets of the first eight bits set in starts (the characters of a
- * block, each at a set bit) as 32-bit lanes, and the offset of the ninth,
- * which ends the block; 0 when there is no ninth. */
-ICV_AVX2 inline unsigned first_eight_starts(uint32_t starts, __m256i *offsets)
-{
-    uint32_t at[8];
-    for (int k = 0; k < 8; k++) {
-        at[k] = (uint32_t)__builtin_ctz(starts | 0x80000000u);
-        starts &= starts - 1;
-    }
-    *offsets = _mm256_setr_epi32((int)at[0], (int)at[1], (int)at[2], (int)at[3], (int)at[4],
-                                 (int)at[5], (int)at[6], (int)at[7]);
-    return starts == 0 ? 0 : (unsigned)__builtin_ctz(starts);
-}
-
-/* The four bytes from base + offset in each lane (the first in the low byte). */
-ICV_AVX2 inline __m256i gather_bytes(const unsigned char *base, __m256i offsets)
-{
-    return _mm256_i32gather_epi32((const int *)base, offsets, 1);
-}
 #endif
 
 /* A kernel's loop: converts plain characters from in until one is not plain
@@ -219,13 +196,6 @@ inline void run_fast_loop(generic_iconv_state *st, fast_loop scalar, fast_loop a
                                                   : scalar;
     loop(in, in + *inbytesleft, out, out + *outbytesleft);
     commit_fast_run(st, in, out, inbuf, inbytesleft, outbuf, outbytesleft);
-}
-
-/* The same for a kernel without an AVX-512 form. */
-inline void run_fast_loop(generic_iconv_state *st, fast_loop scalar, fast_loop avx2, char **inbuf,
-                          size_t *inbytesleft, char **outbuf, size_t *outbytesleft)
-{
-    run_fast_loop(st, scalar, avx2, avx2, inbuf, inbytesleft, outbuf, outbytesleft);
 }
 
 } // namespace

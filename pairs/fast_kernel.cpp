@@ -47,38 +47,16 @@ find_kernel default_search()
     return FIND_KERNEL_SCALAR;
 }
 
-/* Whether the CPU has what ICV_AVX2 names (pairs/fast_kernel.h). */
-bool has_avx2_passes()
-{
-#if defined(__x86_64__)
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-           __builtin_cpu_supports("popcnt");
-#else
-    return false;
-#endif
-}
-
 /* The block passes that go with a search kernel: the vector ones where the
- * CPU has each instruction ICV_AVX2 and ICV_AVX512 name. */
+ * CPU has them. */
 fast_passes passes_with(find_kernel search)
 {
-    if (search == FIND_KERNEL_SCALAR || !has_avx2_passes())
+    if (search == FIND_KERNEL_SCALAR || !fast_passes_supported(FAST_PASSES_AVX2))
         return FAST_PASSES_SCALAR;
-    switch (search) {
-    case FIND_KERNEL_AVX512:
-    case FIND_KERNEL_AVX512_GATHER:
-    case FIND_KERNEL_AVX512_WIDE:
-#if defined(__x86_64__)
-        if (has_avx2_passes() && __builtin_cpu_supports("avx512f") &&
-            __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-            __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-            __builtin_cpu_supports("bmi2"))
-            return FAST_PASSES_AVX512;
-#endif
-        return FAST_PASSES_AVX2;
-    default:
-        return FAST_PASSES_AVX2;
-    }
+    const bool avx512 = search == FIND_KERNEL_AVX512 || search == FIND_KERNEL_AVX512_GATHER ||
+                        search == FIND_KERNEL_AVX512_WIDE;
+    return avx512 && fast_passes_supported(FAST_PASSES_AVX512) ? FAST_PASSES_AVX512
+                                                               : FAST_PASSES_AVX2;
 }
 
 fast_kernels choose_kernels(const char *forced)
@@ -102,6 +80,27 @@ const fast_kernels KERNELS_IN_USE = choose_kernels(getenv("ICV_FAST_KERNEL"));
 find_kernel find_kernel_in_use(void)
 {
     return KERNELS_IN_USE.search;
+}
+
+bool fast_passes_supported(fast_passes passes)
+{
+#if defined(__x86_64__)
+    __builtin_cpu_init(); // this may run before libgcc's own initialiser
+    // Each list is what ICV_AVX2 and ICV_AVX512 name (pairs/fast_kernel.h).
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                      __builtin_cpu_supports("popcnt");
+    switch (passes) {
+    case FAST_PASSES_SCALAR:
+        return true;
+    case FAST_PASSES_AVX2:
+        return avx2;
+    case FAST_PASSES_AVX512:
+        return avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+               __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
+    }
+#endif
+    return passes == FAST_PASSES_SCALAR;
 }
 
 fast_passes fast_passes_in_use(void)

@@ -26,6 +26,9 @@ enum fast_passes { FAST_PASSES_SCALAR, FAST_PASSES_AVX2, FAST_PASSES_AVX512 };
                           "bmi2")))
 #endif
 
+/* Whether the CPU has what form `passes` uses. */
+bool fast_passes_supported(fast_passes passes);
+
 /* The form the block passes run in. */
 fast_passes fast_passes_in_use(void);
 

@@ -363,12 +363,6 @@ ICV_AVX2 unsigned char *commit_all_simd(const unsigned char *in, size_t count,
     return commit_all(in + 2 * i, count - i, codes + k, out);
 }
 
-/* The vector passes (they also count bits: ICV_AVX2 has POPCNT). */
-bool cpu_has_simd_passes()
-{
-    return vector_passes_in_use();
-}
-
 /*
  * The AVX-512 passes, 32 units at a time: finding the stops and collecting
  * the keys in one sweep, the keys packed by a word compress; the output
@@ -503,7 +497,7 @@ void fast_path_run(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, c
     const bool composing = st->comp_tab != NULL;
     const bool nul_stops = st->via_iconvstr != 0;
 #if defined(__x86_64__)
-    const bool simd = cpu_has_simd_passes();
+    const bool simd = vector_passes_in_use(); // ICV_AVX2 has POPCNT too
     const bool avx512 = simd && fast_passes_in_use() == FAST_PASSES_AVX512;
 #endif
 

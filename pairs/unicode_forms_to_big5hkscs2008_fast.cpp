@@ -348,25 +348,17 @@ ICV_AVX512 void encode_avx512(const unsigned char *&in, const unsigned char *in_
 {
     encode<source, FAST_PASSES_AVX512>(in, in_end, out, out_end);
 }
-
-/* The vector form chosen at load. */
-template <class source> fast_loop vector_encode()
-{
-    return fast_passes_in_use() == FAST_PASSES_AVX512 ? encode_avx512<source> : encode_avx2<source>;
-}
 #else
-template <class source> fast_loop vector_encode()
-{
-    return encode_scalar<source>;
-}
+template <class source> const fast_loop encode_avx2 = encode_scalar<source>;
+template <class source> const fast_loop encode_avx512 = encode_scalar<source>;
 #endif
 
 template <class source>
 void fast_path_run(generic_iconv_state *st, char **inbuf, size_t *inbytesleft, char **outbuf,
                    size_t *outbytesleft)
 {
-    run_fast_loop(st, encode_scalar<source>, vector_encode<source>(), inbuf, inbytesleft, outbuf,
-                  outbytesleft);
+    run_fast_loop(st, encode_scalar<source>, encode_avx2<source>, encode_avx512<source>, inbuf,
+                  inbytesleft, outbuf, outbytesleft);
 }
 
 // The reader of each source form, by its descriptor.

@@ -53,15 +53,14 @@ TEST(FastPack, ScalarFormWritesEachCodeHighByteFirst)
 #if defined(__x86_64__)
 TEST(FastPack, Avx2FormWritesWhatTheScalarOneWrites)
 {
-    if (!__builtin_cpu_supports("avx2"))
+    if (!fast_passes_supported(FAST_PASSES_AVX2))
         GTEST_SKIP() << "no AVX2";
     expect_packs_like_direct_writing(pack_codes_avx2);
 }
 
 TEST(FastPack, Avx512FormWritesWhatTheScalarOneWrites)
 {
-    if (!__builtin_cpu_supports("avx512bw") || !__builtin_cpu_supports("avx512vl") ||
-        !__builtin_cpu_supports("avx512vbmi2"))
+    if (!fast_passes_supported(FAST_PASSES_AVX512))
         GTEST_SKIP() << "no AVX-512 VBMI2";
     expect_packs_like_direct_writing(pack_codes_avx512);
 }

@@ -20,24 +20,6 @@
 namespace
 {
 
-bool cpu_has(fast_passes passes)
-{
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    switch (passes) {
-    case FAST_PASSES_SCALAR:
-        return true;
-    case FAST_PASSES_AVX2:
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
-    case FAST_PASSES_AVX512:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-               __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
-    }
-#endif
-    return passes == FAST_PASSES_SCALAR;
-}
-
 // Memory whose last usable byte is followed by a page that cannot be touched.
 class guarded_memory
 {
@@ -128,7 +110,7 @@ class Utf8Transcode : public ::testing::TestWithParam<fast_passes>
 protected:
     void SetUp() override
     {
-        if (!cpu_has(GetParam()))
+        if (!fast_passes_supported(GetParam()))
             GTEST_SKIP() << "this CPU lacks the instructions of this form";
     }
 
